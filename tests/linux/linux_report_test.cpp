@@ -1,11 +1,12 @@
-// The report's main function over the Linux layers together (the hidraw backend on a fake
-// tree, the runtime's output and exit), run in a child process as the tool runs it.
+// The report's main function over the Linux layers together (the finder on a fake tree, the
+// runtime's output and exit), run in a child process as the tool runs it.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include "fakes/counting_heap.h"
+#include "report/console.h"
 #include "report/report_main.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/fake_hidraw_tree.h"
@@ -13,34 +14,48 @@
 namespace {
 
 using fake_hidraw_tree::AddEntry;
-using fake_hidraw_tree::Node;
+using fake_hidraw_tree::Entry;
+using fake_hidraw_tree::UnitEntry;
 
 ChildRun RunMain(long refusedAllocation) {
   return RunInChild("C", [&] {
     counting_heap::Reset(refusedAllocation);
     WideChar* noArguments[] = {nullptr};
-    UsbIo2ListMain(0, noArguments);
+    // As the tool's entry ends it.
+    EndProcess(UsbIo2ListMain(0, noArguments));
   });
 }
 
 TEST(LinuxReport, NothingAcceptedReadsAsNotFound) {
   fake_hidraw_tree::Tree tree;
-  AddEntry(tree, "hidraw0", Node::kOtherCharDev);
-  AddEntry(tree, "hidraw1", Node::kRegularFile);
+  Entry foreign = UnitEntry("hidraw0");
+  foreign.uevent = fake_hidraw_tree::HidUevent(0x0003, 0x046D, 0xC077);
+  AddEntry(tree, foreign);
   const ChildRun run = RunMain(-1);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "USB-IO2????????\n");
 }
 
+TEST(LinuxReport, UnitsAreCountedAndListed) {
+  fake_hidraw_tree::Tree tree;
+  AddEntry(tree, UnitEntry("hidraw12"));
+  AddEntry(tree, UnitEntry("hidraw3"));
+  const ChildRun run = RunMain(-1);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output,
+            "USB-IO2???? 2?\n" + tree.root + "/dev/hidraw3\n" + tree.root + "/dev/hidraw12\n");
+}
+
 // Memory running out while the list is built: no report at all, and an end no count can be
-// mistaken for, whether the backend or the finder met it.
+// mistaken for, whichever allocation of the walk was refused.
 TEST(LinuxReport, ExhaustionPrintsNothingAndEndsBySigabrt) {
   fake_hidraw_tree::Tree tree;
-  AddEntry(tree, "hidraw0", Node::kOtherCharDev);
-  AddEntry(tree, "hidraw1", Node::kOtherCharDev);
-  // 0 and 1: the backend's member array and set; 2 and 3: the finder's detail buffers.
-  for (long refused : {0L, 1L, 2L, 3L}) {
+  AddEntry(tree, UnitEntry("hidraw0"));
+  AddEntry(tree, UnitEntry("hidraw1"));
+  // 0: the node numbers; 1 and 2: the first unit's node and path; 3 and 4: the second's.
+  for (long refused : {0L, 1L, 2L, 3L, 4L}) {
     const ChildRun run = RunMain(refused);
     EXPECT_FALSE(run.exited) << "allocation " << refused << " ended with " << run.exitCode;
     EXPECT_EQ(run.signal, SIGABRT) << "allocation " << refused;
