@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ struct NodeCase {
   bool listed;
 };
 
+// Names the case in failure messages, rather than dumping its bytes.
+void PrintTo(const NodeCase& c, std::ostream* out) { *out << c.name; }
+
 Entry With(Entry entry, void (*change)(Entry&)) {
   change(entry);
   return entry;
@@ -173,8 +177,9 @@ TEST_P(HidrawNode, ListedOnlyWhenEverythingHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Nodes, HidrawNode, ::testing::ValuesIn(NodeCases()), CaseName());
 
-// Permission is the kernel's check for the caller's effective IDs, so it takes a caller
-// that root's override does not cover: a child that has given up root.
+// Permission is the kernel's check for the caller's effective IDs, so it takes a caller that
+// root's override does not cover: a child that gives up root. It gives up only its effective
+// IDs, as a set-user-ID program runs, so a check made with the real IDs would let it in.
 constexpr uid_t kUser = 65534;
 constexpr gid_t kUserGroup = 65534;
 constexpr gid_t kMemberGroup = 4242;  // the user's supplementary group, as plugdev would be
@@ -208,7 +213,7 @@ TEST(HidrawAccess, ListsWhatTheCallerMayReadAndWrite) {
 
   const ChildRun run = RunInChild("C", [] {
     const gid_t groups[] = {kMemberGroup};
-    if (setgroups(1, groups) != 0 || setgid(kUserGroup) != 0 || setuid(kUser) != 0) _exit(97);
+    if (setgroups(1, groups) != 0 || setegid(kUserGroup) != 0 || seteuid(kUser) != 0) _exit(97);
     counting_heap::Reset();
     DevicePathList list;
     std::printf("%d\n", FindTargetDevices(list));

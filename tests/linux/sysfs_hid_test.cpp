@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/unit/case_name.h"
@@ -19,6 +20,9 @@ struct NameCase {
   bool valid;
   std::uint32_t number;
 };
+
+// Names the case in failure messages, rather than dumping its bytes.
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class NodeName : public ::testing::TestWithParam<NameCase> {};
 
@@ -51,6 +55,8 @@ struct HidIdCase {
   bool valid;
   HidId id;
 };
+
+void PrintTo(const HidIdCase& c, std::ostream* out) { *out << c.name; }
 
 class HidIdText : public ::testing::TestWithParam<HidIdCase> {};
 
@@ -107,6 +113,8 @@ struct DevCase {
   DeviceNumber number;
 };
 
+void PrintTo(const DevCase& c, std::ostream* out) { *out << c.name; }
+
 class DevText : public ::testing::TestWithParam<DevCase> {};
 
 TEST_P(DevText, ReadsMajorAndMinor) {
@@ -135,6 +143,8 @@ struct IdentityCase {
   HidId id;
   bool unit;
 };
+
+void PrintTo(const IdentityCase& c, std::ostream* out) { *out << c.name; }
 
 class UsbIo2OnUsb : public ::testing::TestWithParam<IdentityCase> {};
 
