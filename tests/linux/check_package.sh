@@ -1,0 +1,38 @@
+#!/bin/sh
+# The Debian package cpack makes of the Linux build: its control fields, its dependency on the
+# C library alone, its files and its maintainer scripts.
+# Usage: check_package.sh BUILD_DIR VERSION
+set -eu
+build=$1 version=$2
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() { echo "$*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
+set -- "$out"/*.deb
+[ $# = 1 ] && [ -f "$1" ] || fail "no single package in $out: $*"
+deb=$1
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "usbio2-list_${version}_$arch.deb" ] || fail "file name $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = usbio2-list ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+# The C library, found by dpkg-shlibdeps; nothing else (not udev: the tool works without it).
+field Depends | grep -Eqx 'libc6 \(>= [0-9.]+\)' || fail "Depends: $(field Depends)"
+for relation in Pre-Depends Recommends; do
+  [ -z "$(field $relation)" ] || fail "$relation: $(field $relation)"
+done
+
+files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort | tr '\n' ' ')
+[ "$files" = "./usr/bin/usbio2-list ./usr/lib/udev/rules.d/70-usbio2.rules ./usr/share/man/man1/usbio2-list.1.gz " ] ||
+  fail "files: $files"
+
+control=$out/control
+dpkg-deb -e "$deb" "$control"
+for script in postinst postrm; do
+  [ -x "$control/$script" ] || fail "no executable $script"
+  sh -n "$control/$script" || fail "$script does not parse"
+done
+echo "$(basename "$deb"): Depends $(field Depends); $files"
