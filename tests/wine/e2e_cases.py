@@ -54,6 +54,7 @@ class Case:
     args: List[str] = field(default_factory=list)
     output: str = "pipe"           # pipe | file (and a pipe, the same bytes) | console
     locale: str = JAPANESE
+    stdout_hex: str = ""           # the exact bytes, spelled out so that no converter is trusted
 
 
 MIX = [
@@ -88,6 +89,10 @@ ACCENTED = Interface("hid#vid_1352&pid_0120#périphérique&über&0&0000"
                      + "#{4d1e55b2-f16f-11cf-88cb-001111000030}", (0x1352, 0x0120, 0x0100))
 
 CASES = [
+    # The real exe on Wine's own HID stack, which holds no unit: "USB-IO2が見つかりません" CR LF
+    # in CP932.
+    Case("not_found", 1, platform="wine",
+         stdout_hex="5553422d494f3282aa8ca982c282a982e882dc82b982f10d0a"),
     Case("no_interfaces", 1),
     Case("set_unobtainable", 1, set_unobtainable=True),
     Case("one_unit", 1, [unit(0x0120, "7&1a2b3c4d&0&0000")]),
@@ -151,7 +156,7 @@ def wine_environment(case, folder):
     env = dict(item.split("=", 1) for item in dump.decode().split("\0") if "=" in item)
     if case.platform == "wine":
         env["WINEDLLOVERRIDES"] += ";hid,setupapi=b"
-    else:
+    elif folder is not None:
         env["USBIO2_FAKE_CASE"] = folder.windows
     return env
 
@@ -165,6 +170,8 @@ def run_piped(exe, case, env, stdout=subprocess.PIPE):
 def check_streams(case, expected_text, runs):
     # A character the code page cannot hold is written as "?", never as a look-alike.
     expected = expected_text.replace("\n", "\r\n").encode(ANSI_CODE_PAGE[case.locale], "replace")
+    if case.stdout_hex:
+        check("the report's stated bytes against its text", bytes.fromhex(case.stdout_hex), expected)
     for how, (stdout, stderr, status) in runs:
         check("standard output (%s)" % how, stdout, expected)
         check("standard error (%s)" % how, stderr, b"")
@@ -240,10 +247,14 @@ def check_screen(lines, expected, code_page):
 def start_server(env):
     """One Wine server for the cases, started with none of their pipes. A server that a
     case's own wine process starts boots the prefix first and inherits the case's standard
-    output, holding the pipe open until it lingers out seconds after the exe has ended."""
+    output, holding the pipe open until it lingers out seconds after the exe has ended. In
+    the emulated guest, where booting the prefix takes half a minute, the server stays for
+    the guest's life (which ends with the test run); here it lingers 15 s after the last run."""
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-p15"], env=env, **quiet)  # fails when one already runs
-    subprocess.run(["wine", "wineboot"], env=env, check=True, timeout=120, **quiet)
+    linger = "-p" if os.environ.get("USBIO2_IN_GUEST") else "-p15"
+    # It fails when a server already runs: one started here earlier, and booted then.
+    if subprocess.run(["wineserver", linger], env=env, **quiet).returncode == 0:
+        subprocess.run(["wine", "wineboot"], env=env, check=True, timeout=300, **quiet)
 
 
 def run_case(case, exe):
@@ -310,6 +321,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--list", action="store_true", help="print the case names")
+    parser.add_argument("--start-server", action="store_true",
+                        help="start the prefix's Wine server, as every case does first")
     parser.add_argument("--exe")
     parser.add_argument("--fakes", help="the folder of the test-only hid.dll and setupapi.dll")
     parser.add_argument("cases", nargs="*")
@@ -317,6 +330,9 @@ def main():
     by_name = {case.name: case for case in CASES}
     if args.list:
         print(";".join(["fake_exports"] + list(by_name)))
+        return 0
+    if args.start_server:
+        start_server(wine_environment(CASES[0], None))
         return 0
     failed = 0
     for name in args.cases:
