@@ -39,10 +39,10 @@ guest_need_packages() {
 # The kernel package that linux-image-amd64 currently stands for; its name carries the ABI.
 guest_kernel_package() {
     local pkg
-    pkg=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
+    pkg=$(LC_ALL=C apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
     if [ -z "$pkg" ]; then
         apt-get update >&2 || guest_die "apt-get update failed"
-        pkg=$(apt-cache depends linux-image-amd64 | awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
+        pkg=$(LC_ALL=C apt-cache depends linux-image-amd64 | awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
     fi
     [ -n "$pkg" ] || guest_die "cannot find the kernel package behind linux-image-amd64"
     echo "$pkg"

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Times whole Wine runs of several exes, alternated round by round, in one prefix whose
+server is kept alive with Wine's own services started through it, so that every run pays
+the same start-up and none of them waits for the services. Runs where Wine runs (bench/run
+calls it through tools/wine-route); prints one JSON object: exe path -> seconds per run.
+
+  wine_runs.py PREFIX RUNS EXE...
+"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+
+def main():
+    prefix, runs, exes = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+    env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="ja_JP.UTF-8")
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = subprocess.Popen(["wineserver", "-p", "-f"], env=env, **quiet)
+    try:
+        subprocess.run(["wine", "wineboot"], env=env, check=True, timeout=600, **quiet)
+        times = {exe: [] for exe in exes}
+        for exe in exes:  # each once, unmeasured
+            subprocess.run(["wine", exe], env=env, timeout=120, **quiet)
+        for _ in range(runs):
+            for exe in exes:
+                start = time.perf_counter()
+                subprocess.run(["wine", exe], env=env, timeout=120, **quiet)
+                times[exe].append(time.perf_counter() - start)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, **quiet)
+        server.wait()
+    json.dump(times, sys.stdout)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
