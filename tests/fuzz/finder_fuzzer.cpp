@@ -23,7 +23,7 @@
 #include <iterator>
 #include <string>
 
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/fake_hid_platform.h"
 #include "tests/unit/finder_invariants.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "discovery/device_finder.h"
-#include "fakes/counting_heap.h"
+#include "tests/fakes/counting_heap.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/fake_hidraw_tree.h"
 #include "tests/unit/case_name.h"

@@ -5,9 +5,9 @@
 
 #include <csignal>
 
-#include "fakes/counting_heap.h"
 #include "report/console.h"
 #include "report/report_main.h"
+#include "tests/fakes/counting_heap.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/fake_hidraw_tree.h"
 

@@ -14,9 +14,9 @@
 
 #include "discovery/device_finder.h"
 #include "discovery/device_path_list.h"
-#include "fakes/counting_heap.h"
-#include "fakes/fake_hid_platform.h"
 #include "report/report_main.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_hid_platform.h"
 #include "tests/unit/finder_invariants.h"
 #include "tests/unit/main_run.h"
 

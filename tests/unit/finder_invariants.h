@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes/counting_heap.h"
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_hid_platform.h"
 
 // The largest detail buffer the finder may ask for: the size field and a path of the
 // platform's longest, 32767 characters and the NUL.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "discovery/device_finder.h"
-#include "fakes/counting_heap.h"
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_hid_platform.h"
 #include "tests/unit/case_name.h"
 #include "tests/unit/finder_invariants.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "fakes/counting_heap.h"
-#include "fakes/fake_console.h"
-#include "fakes/fake_hid_platform.h"
 #include "report/console_text.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_console.h"
+#include "tests/fakes/fake_hid_platform.h"
 #include "tests/unit/main_run.h"
 
 namespace {

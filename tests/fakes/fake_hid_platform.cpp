@@ -1,4 +1,4 @@
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/fake_hid_platform.h"
 
 #include <algorithm>
 #include <cstring>
