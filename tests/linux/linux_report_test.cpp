@@ -29,7 +29,8 @@ ChildRun RunMain(long refusedAllocation) {
 TEST(LinuxReport, NothingAcceptedReadsAsNotFound) {
   fake_hidraw_tree::Tree tree;
   Entry foreign = UnitEntry("hidraw0");
-  foreign.uevent = fake_hidraw_tree::HidUevent(0x0003, 0x046D, 0xC077);
+  foreign.uevent =
+      fake_hidraw_tree::HidUevent(fake_hidraw_tree::kBusUsb, sample_boards::Named("mouse"));
   AddEntry(tree, foreign);
   const ChildRun run = RunMain(-1);
   EXPECT_TRUE(run.exited);
