@@ -26,13 +26,14 @@ using sample_boards::Named;
 
 constexpr Board kUnit0120 = Named("unit_0120");
 constexpr Board kUnit0121 = Named("unit_0121");
+constexpr Board kKeyboard = Named("keyboard");
 
 FakeInterface Unit(std::u16string path, const Board& board = kUnit0120,
                    Failure failure = Failure::kNone) {
   return FakeInterface{board.vendorId, board.productId, std::move(path), failure, {}, false};
 }
 
-FakeInterface Other(std::u16string path, const Board& board = Named("keyboard")) {
+FakeInterface Other(std::u16string path, const Board& board = kKeyboard) {
   return FakeInterface{board.vendorId, board.productId, std::move(path), Failure::kNone, {}, false};
 }
 
