@@ -11,10 +11,14 @@ namespace {
 
 using namespace hid_platform;
 
-// The record sizes of the 32-bit x86 platform, which the set-up and HID calls check.
+// The record sizes of the 32-bit x86 platform, which the set-up and HID calls check. The
+// detail record is its size field and one character, padding included: 6, not a 64-bit
+// build's 8.
 constexpr std::uint32_t kInterfaceRecordSize = 28;
-constexpr std::uint32_t kDetailRecordSize = kDetailFixedSize;  // 6, not a 64-bit build's 8
+constexpr std::uint32_t kDetailRecordSize = kDetailPathOffset + sizeof(WideChar);
 constexpr std::uint32_t kAttributesRecordSize = 12;
+static_assert(sizeof(void*) != 4 || sizeof(InterfaceRecord) == kInterfaceRecordSize);
+static_assert(sizeof(HidAttributesRecord) == kAttributesRecordSize);
 
 constexpr std::uint32_t kPresentDeviceInterfaces = 0x12;  // DIGCF_PRESENT | DIGCF_DEVICEINTERFACE
 constexpr std::uint32_t kGenericReadWrite = 0xC0000000;
@@ -67,7 +71,7 @@ Visit VisitInterface(InterfaceSet set, InterfaceRecord& record, DevicePathList& 
   // so only the size is looked at. Too small a size would leave no room for the size field.
   std::uint32_t detailSize = 0;
   GetInterfaceDetail(set, &record, nullptr, 0, &detailSize);
-  if (detailSize < kDetailFixedSize || detailSize > kMaxDetailSize) return Visit::kSkipped;
+  if (detailSize < kDetailRecordSize || detailSize > kMaxDetailSize) return Visit::kSkipped;
 
   void* detail = AllocateMemory(detailSize);
   if (detail == nullptr) return Visit::kOutOfMemory;

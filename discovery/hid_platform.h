@@ -18,7 +18,7 @@ struct ClassGuid {
   std::uint8_t data4[8];
 };
 
-// Laid out as SP_DEVICE_INTERFACE_DATA (28 bytes on 32-bit x86).
+// Laid out as SP_DEVICE_INTERFACE_DATA.
 struct InterfaceRecord {
   std::uint32_t cbSize;
   ClassGuid interfaceClassGuid;
@@ -27,11 +27,10 @@ struct InterfaceRecord {
 };
 
 // SP_DEVICE_INTERFACE_DETAIL_DATA_W is a 32-bit size followed by the path; the finder works
-// on the raw buffer with these offsets rather than an array of length one.
+// on the raw buffer with this offset rather than an array of length one.
 inline constexpr std::uint32_t kDetailPathOffset = 4;
-inline constexpr std::uint32_t kDetailFixedSize = kDetailPathOffset + sizeof(WideChar);
 
-// Laid out as HIDD_ATTRIBUTES (12 bytes with its tail padding).
+// Laid out as HIDD_ATTRIBUTES.
 struct HidAttributesRecord {
   std::uint32_t size;
   std::uint16_t vendorId;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads the facts of a PE32 image that the build promises: header fields, the DLLs it
-imports, its sections, its load configuration and its application manifest. Prints them as
+imports, the names it exports, its sections, its load configuration and its application
+manifest. Prints them as
 JSON, or with --allowed-imports fails when the image imports from any other DLL."""
 
 import argparse
@@ -100,6 +101,14 @@ def read_pe(data):
             imports.append({"dll": cstring(offset(name_rva)), "functions": functions})
             at += 20
 
+    exports = []
+    if ndirs > 0 and dirs[0][0]:
+        # IMAGE_EXPORT_DIRECTORY: NumberOfNames at 24, AddressOfNames at 32.
+        count, names = struct.unpack_from("<I4xI", data, offset(dirs[0][0]) + 24)
+        table = offset(names)
+        for i in range(count):
+            exports.append(cstring(offset(struct.unpack_from("<I", data, table + 4 * i)[0])))
+
     manifests = {}
     if ndirs > 2 and dirs[2][0]:
         root = offset(dirs[2][0])
@@ -136,7 +145,7 @@ def read_pe(data):
         "subsystem": subsystem, "dll_characteristics": dll_characteristics,
         "checksum": checksum, "computed_checksum": pe_checksum(data), "load_config": load_config,
         "data_directories": [list(d) for d in dirs], "sections": sections,
-        "imports": imports, "manifests": manifests,
+        "imports": imports, "exports": exports, "manifests": manifests,
     }
 
 

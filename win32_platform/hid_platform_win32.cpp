@@ -19,7 +19,6 @@ namespace hid_platform {
 static_assert(sizeof(ClassGuid) == sizeof(GUID));
 static_assert(sizeof(WideChar) == sizeof(WCHAR));
 static_assert(sizeof(InterfaceRecord) == sizeof(SP_DEVICE_INTERFACE_DATA));
-static_assert(sizeof(InterfaceRecord) == 28);
 static_assert(offsetof(InterfaceRecord, interfaceClassGuid) ==
               offsetof(SP_DEVICE_INTERFACE_DATA, InterfaceClassGuid));
 static_assert(offsetof(InterfaceRecord, flags) == offsetof(SP_DEVICE_INTERFACE_DATA, Flags));

@@ -23,7 +23,8 @@
 #include <iterator>
 #include <string>
 
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/fake_hid_platform.h"
+#include "tests/sample_boards.h"
 #include "tests/unit/finder_invariants.h"
 
 namespace {
@@ -42,12 +43,11 @@ class Input {
   std::size_t at_ = 0;
 };
 
-struct Identity {
-  std::uint16_t vendorId, productId;
-};
-constexpr Identity kIdentities[] = {{0x1352, 0x0120}, {0x1352, 0x0121}, {0x1352, 0x0122},
-                                    {0x1353, 0x0120}, {0x0000, 0x0121}, {0x046D, 0xC31C},
-                                    {0x1352, 0x011F}};
+// In this order, which the seeds in tests/fuzz/corpus were written for.
+using sample_boards::Named;
+constexpr sample_boards::Board kIdentities[] = {
+    Named("unit_0120"), Named("unit_0121"), Named("product_0122"), Named("other_vendor"),
+    Named("no_vendor"), Named("keyboard"),  Named("product_011f")};
 
 std::uint32_t SizeFrom(Input& in, unsigned mode, std::uint32_t trueSize) {
   switch (mode) {

@@ -82,10 +82,14 @@ std::string HidUevent(std::uint32_t bus, std::uint32_t vendor, std::uint32_t pro
   return text;
 }
 
+std::string HidUevent(std::uint32_t bus, const sample_boards::Board& board) {
+  return HidUevent(bus, board.vendorId, board.productId);
+}
+
 Entry UnitEntry(const std::string& name) {
   Entry entry;
   entry.name = name;
-  entry.uevent = HidUevent(0x0003, 0x1352, 0x0120);
+  entry.uevent = HidUevent(kBusUsb, sample_boards::Named("unit_0120"));
   return entry;
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/sample_boards.h"
+
 namespace fake_hidraw_tree {
 
 // What stands at dev/NAME.
@@ -47,9 +49,15 @@ struct Tree {
 
 // The uevent text of a HID device as the kernel writes it.
 std::string HidUevent(std::uint32_t bus, std::uint32_t vendor, std::uint32_t product);
+// The same for a sample board on that bus.
+std::string HidUevent(std::uint32_t bus, const sample_boards::Board& board);
 
-// A USB-IO2 unit's entry on the USB bus (vendor 1352, product 0120), node dev/NAME a
-// character device of the right number.
+// The bus numbers of HID_ID (linux/input.h).
+inline constexpr std::uint32_t kBusUsb = 0x0003;
+inline constexpr std::uint32_t kBusBluetooth = 0x0005;
+
+// The entry of sample board unit_0120 on the USB bus, node dev/NAME a character device of the
+// right number.
 Entry UnitEntry(const std::string& name);
 
 void AddEntry(const Tree& tree, const Entry& entry);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "discovery/device_finder.h"
-#include "fakes/counting_heap.h"
+#include "tests/fakes/counting_heap.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/fake_hidraw_tree.h"
 #include "tests/unit/case_name.h"
@@ -25,9 +25,13 @@ namespace {
 using fake_hidraw_tree::AddEntry;
 using fake_hidraw_tree::Entry;
 using fake_hidraw_tree::HidUevent;
+using fake_hidraw_tree::kBusBluetooth;
+using fake_hidraw_tree::kBusUsb;
 using fake_hidraw_tree::Node;
 using fake_hidraw_tree::Tree;
 using fake_hidraw_tree::UnitEntry;
+using sample_boards::Board;
+using sample_boards::Named;
 
 struct Walk {
   std::int32_t result = 0;
@@ -122,17 +126,27 @@ Entry Identity(std::uint32_t bus, std::uint32_t vendor, std::uint32_t product) {
   return entry;
 }
 
+Entry Identity(std::uint32_t bus, const Board& board) {
+  return Identity(bus, board.vendorId, board.productId);
+}
+
 std::vector<NodeCase> NodeCases() {
   const Entry unit = UnitEntry("");
+  constexpr Board kUnit0120 = Named("unit_0120");
+  constexpr Board kUnit0121 = Named("unit_0121");
+  constexpr Board kMouse = Named("mouse");
+  constexpr Board kProduct0122 = Named("product_0122");
+  constexpr Board kOtherVendor = Named("other_vendor");
   return {
-      {"unit_0120", unit, true},
-      {"unit_0121", Identity(0x0003, 0x1352, 0x0121), true},
-      {"foreign_device", Identity(0x0003, 0x046D, 0xC077), false},
-      {"product_0122", Identity(0x0003, 0x1352, 0x0122), false},
-      {"other_vendor", Identity(0x0003, 0x1353, 0x0120), false},
-      {"bluetooth", Identity(0x0005, 0x1352, 0x0120), false},
-      {"i2c", Identity(0x0018, 0x1352, 0x0121), false},
-      {"vendor_past_16_bits", Identity(0x0003, 0x00011352, 0x0120), false},
+      {"unit_0120", unit, kUnit0120.unit},
+      {"unit_0121", Identity(kBusUsb, kUnit0121), kUnit0121.unit},
+      {"foreign_device", Identity(kBusUsb, kMouse), kMouse.unit},
+      {"product_0122", Identity(kBusUsb, kProduct0122), kProduct0122.unit},
+      {"other_vendor", Identity(kBusUsb, kOtherVendor), kOtherVendor.unit},
+      {"bluetooth", Identity(kBusBluetooth, kUnit0120), false},
+      {"i2c", Identity(0x0018, kUnit0121), false},
+      {"vendor_past_16_bits", Identity(kBusUsb, 0x10000u + kUnit0120.vendorId, kUnit0120.productId),
+       false},
       {"lower_case_key", With(unit, [](Entry& e) { e.uevent = "hid_id=0003:00001352:00000120\n"; }),
        false},
       {"no_uevent", With(unit, [](Entry& e) { e.uevent.reset(); }), false},
@@ -163,7 +177,7 @@ TEST_P(HidrawNode, ListedOnlyWhenEverythingHolds) {
   entry.name = "hidraw1";
   AddEntry(tree, entry);
   Entry last = UnitEntry("hidraw2");
-  last.uevent = HidUevent(0x0003, 0x1352, 0x0121);
+  last.uevent = HidUevent(kBusUsb, Named("unit_0121"));
   AddEntry(tree, last);
 
   const Walk walk = RunFinder();
@@ -247,7 +261,7 @@ TEST(HidrawNoOpen, NoDeviceNodeIsOpened) {
   };
   AddEntry(tree, own(UnitEntry("hidraw0")));
   Entry foreign = own(UnitEntry("hidraw1"));
-  foreign.uevent = HidUevent(0x0003, 0x046D, 0xC077);
+  foreign.uevent = HidUevent(kBusUsb, Named("mouse"));
   AddEntry(tree, foreign);
   Entry renumbered = own(UnitEntry("hidraw2"));
   renumbered.dev = "1:4\n";
@@ -256,7 +270,7 @@ TEST(HidrawNoOpen, NoDeviceNodeIsOpened) {
   closed.mode = 0;  // root is let in all the same
   AddEntry(tree, closed);
   Entry bluetooth = own(UnitEntry("hidraw4"));
-  bluetooth.uevent = HidUevent(0x0005, 0x1352, 0x0120);
+  bluetooth.uevent = HidUevent(kBusBluetooth, Named("unit_0120"));
   AddEntry(tree, bluetooth);
 
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -295,7 +309,7 @@ TEST(HidrawMemory, ExhaustionComesBackAsOutOfMemory) {
   Tree tree;
   for (int i = 0; i < 20; ++i) {
     Entry entry = UnitEntry("hidraw" + std::to_string(i));
-    if (i != 3 && i != 11 && i != 19) entry.uevent = HidUevent(0x0003, 0x046D, 0xC077);
+    if (i != 3 && i != 11 && i != 19) entry.uevent = HidUevent(kBusUsb, Named("mouse"));
     AddEntry(tree, entry);
   }
   const std::vector<std::string> units = Paths(tree, {"hidraw3", "hidraw11", "hidraw19"});

@@ -5,9 +5,9 @@
 
 #include <csignal>
 
-#include "fakes/counting_heap.h"
 #include "report/console.h"
 #include "report/report_main.h"
+#include "tests/fakes/counting_heap.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/fake_hidraw_tree.h"
 
@@ -29,7 +29,8 @@ ChildRun RunMain(long refusedAllocation) {
 TEST(LinuxReport, NothingAcceptedReadsAsNotFound) {
   fake_hidraw_tree::Tree tree;
   Entry foreign = UnitEntry("hidraw0");
-  foreign.uevent = fake_hidraw_tree::HidUevent(0x0003, 0x046D, 0xC077);
+  foreign.uevent =
+      fake_hidraw_tree::HidUevent(fake_hidraw_tree::kBusUsb, sample_boards::Named("mouse"));
   AddEntry(tree, foreign);
   const ChildRun run = RunMain(-1);
   EXPECT_TRUE(run.exited);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "posix_runtime/process_start.h"
+#include "linux_runtime/process_start.h"
 #include "report/console.h"
 #include "report/report_main.h"
 #include "tests/linux/child_process.h"

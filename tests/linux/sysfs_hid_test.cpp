@@ -6,7 +6,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "tests/sample_boards.h"
 #include "tests/unit/case_name.h"
 
 namespace {
@@ -152,18 +154,26 @@ TEST_P(UsbIo2OnUsb, OnlyTheUnitsIdsOnUsb) {
   EXPECT_EQ(sysfs_hid::IsUsbIo2OnUsb(GetParam().id), GetParam().unit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Identities, UsbIo2OnUsb,
-    ::testing::Values(IdentityCase{"product_0120", {0x0003, 0x1352, 0x0120}, true},
-                      IdentityCase{"product_0121", {0x0003, 0x1352, 0x0121}, true},
-                      IdentityCase{"product_0122", {0x0003, 0x1352, 0x0122}, false},
-                      IdentityCase{"product_011f", {0x0003, 0x1352, 0x011F}, false},
-                      IdentityCase{"other_vendor", {0x0003, 0x1353, 0x0120}, false},
-                      IdentityCase{"bluetooth", {0x0005, 0x1352, 0x0120}, false},
-                      IdentityCase{"i2c", {0x0018, 0x1352, 0x0120}, false},
-                      IdentityCase{"virtual", {0x0006, 0x1352, 0x0121}, false},
-                      IdentityCase{"vendor_past_16_bits", {0x0003, 0x11352, 0x0120}, false},
-                      IdentityCase{"product_past_16_bits", {0x0003, 0x1352, 0x10120}, false}),
-    CaseName());
+std::vector<IdentityCase> IdentityCases() {
+  constexpr std::uint32_t kUsb = 0x0003;
+  std::vector<IdentityCase> cases;
+  // Every sample board on USB: a unit exactly when the table says so.
+  for (const sample_boards::Board& board : sample_boards::kBoards) {
+    cases.push_back({board.name, {kUsb, board.vendorId, board.productId}, board.unit});
+  }
+  // A unit's identity on another bus, or within a wider field, is none.
+  constexpr sample_boards::Board k0120 = sample_boards::Named("unit_0120");
+  constexpr sample_boards::Board k0121 = sample_boards::Named("unit_0121");
+  cases.push_back({"bluetooth", {0x0005, k0120.vendorId, k0120.productId}, false});
+  cases.push_back({"i2c", {0x0018, k0120.vendorId, k0120.productId}, false});
+  cases.push_back({"virtual", {0x0006, k0121.vendorId, k0121.productId}, false});
+  cases.push_back(
+      {"vendor_past_16_bits", {kUsb, 0x10000u + k0120.vendorId, k0120.productId}, false});
+  cases.push_back(
+      {"product_past_16_bits", {kUsb, k0120.vendorId, 0x10000u + k0120.productId}, false});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Identities, UsbIo2OnUsb, ::testing::ValuesIn(IdentityCases()), CaseName());
 
 }  // namespace

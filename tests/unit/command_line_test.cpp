@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes/counting_heap.h"
+#include "tests/fakes/counting_heap.h"
 
 namespace {
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "discovery/target_identity.h"
-#include "fakes/counting_heap.h"
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_hid_platform.h"
+#include "tests/sample_boards.h"
 #include "tests/unit/case_name.h"
 #include "tests/unit/finder_invariants.h"
 
@@ -17,15 +21,28 @@ namespace {
 using fake_hid::Failure;
 using fake_hid::FakeInterface;
 using fake_hid::Scenario;
+using sample_boards::Board;
+using sample_boards::Named;
 
-FakeInterface Unit(std::u16string path, std::uint16_t product = 0x0120,
+constexpr Board kUnit0120 = Named("unit_0120");
+constexpr Board kUnit0121 = Named("unit_0121");
+constexpr Board kKeyboard = Named("keyboard");
+
+FakeInterface Unit(std::u16string path, const Board& board = kUnit0120,
                    Failure failure = Failure::kNone) {
-  return FakeInterface{0x1352, product, std::move(path), failure, {}, false};
+  return FakeInterface{board.vendorId, board.productId, std::move(path), failure, {}, false};
 }
 
-FakeInterface Other(std::u16string path, std::uint16_t vendor = 0x046D,
-                    std::uint16_t product = 0xC31C) {
-  return FakeInterface{vendor, product, std::move(path), Failure::kNone, {}, false};
+FakeInterface Other(std::u16string path, const Board& board = kKeyboard) {
+  return FakeInterface{board.vendorId, board.productId, std::move(path), Failure::kNone, {}, false};
+}
+
+FakeInterface Reporting(std::u16string path, std::optional<std::uint32_t> size,
+                        bool unterminated = false) {
+  FakeInterface unit = Unit(std::move(path));
+  unit.reportedSize = size;
+  unit.unterminated = unterminated;
+  return unit;
 }
 
 // What must hold after every walk, whatever the table said: the promises every walk keeps,
@@ -47,37 +64,32 @@ std::vector<FinderCase> FinderCases() {
       {"none present", {}, {}, 0},
       {"set unobtainable", {{Unit(u"a")}, true}, {}, 0},
       {"foreign vendor and 0x0122 rejected",
-       {{Other(u"kbd"), Other(u"p120", 0x1353, 0x0120), Other(u"p121", 0x0000, 0x0121),
-         Other(u"p122", 0x1352, 0x0122), Other(u"p11f", 0x1352, 0x011F)}},
+       {{Other(u"kbd"), Other(u"p120", Named("other_vendor")), Other(u"p121", Named("no_vendor")),
+         Other(u"p122", Named("product_0122")), Other(u"p11f", Named("product_011f"))}},
        {},
        5},
       {"indices 1 and 3 of five",
-       {{Other(u"i0"), Unit(u"i1", 0x0120), Other(u"i2"), Unit(u"i3", 0x0121), Other(u"i4")}},
+       {{Other(u"i0"), Unit(u"i1", kUnit0120), Other(u"i2"), Unit(u"i3", kUnit0121), Other(u"i4")}},
        {u"i1", u"i3"},
        5},
       {"a unit with two interfaces counts twice",
-       {{Unit(u"u&mi_00", 0x0121), Unit(u"u&mi_01", 0x0121)}},
+       {{Unit(u"u&mi_00", kUnit0121), Unit(u"u&mi_01", kUnit0121)}},
        {u"u&mi_00", u"u&mi_01"},
        2},
       {"detail, open and attribute failures are skipped",
-       {{Unit(u"d", 0x0120, Failure::kDetail), Unit(u"o", 0x0120, Failure::kOpen),
-         Unit(u"a", 0x0120, Failure::kAttributes), Unit(u"ok", 0x0121)}},
+       {{Unit(u"d", kUnit0120, Failure::kDetail), Unit(u"o", kUnit0120, Failure::kOpen),
+         Unit(u"a", kUnit0120, Failure::kAttributes), Unit(u"ok", kUnit0121)}},
        {u"ok"},
        3},
       {"enumeration failure ends the walk",
-       {{Unit(u"first"), Unit(u"stop", 0x0120, Failure::kEnumerate), Unit(u"later")}},
+       {{Unit(u"first"), Unit(u"stop", kUnit0120, Failure::kEnumerate), Unit(u"later")}},
        {u"first"},
        1},
       {"size query reporting nothing usable is skipped",
-       {{FakeInterface{0x1352, 0x0120, u"zero", Failure::kNone, 0u, false},
-         FakeInterface{0x1352, 0x0120, u"five", Failure::kNone, 5u, false},
-         FakeInterface{0x1352, 0x0120, u"", Failure::kNone, 6u, false}, Unit(u"ok")}},
+       {{Reporting(u"zero", 0u), Reporting(u"five", 5u), Reporting(u"", 6u), Unit(u"ok")}},
        {u"ok"},
        2},
-      {"unterminated path is skipped",
-       {{FakeInterface{0x1352, 0x0120, u"loose", Failure::kNone, {}, true}, Unit(u"ok")}},
-       {u"ok"},
-       1},
+      {"unterminated path is skipped", {{Reporting(u"loose", {}, true), Unit(u"ok")}}, {u"ok"}, 1},
       {"non-ASCII path copied exactly",
        {{Unit(u"\\\\?\\hid#ユニット#{4d1e55b2}")}},
        {u"\\\\?\\hid#ユニット#{4d1e55b2}"},
@@ -107,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Finder, FinderTable, ::testing::ValuesIn(FinderCases())
 TEST(FinderHandles, EveryOpenedHandleIsClosedBeforeTheNextOpen) {
   counting_heap::Reset();
   // A failed attribute read, a match and a mismatch, in turn.
-  fake_hid::Install({{Unit(u"a", 0x0120, Failure::kAttributes), Unit(u"m"), Other(u"x")}});
+  fake_hid::Install({{Unit(u"a", kUnit0120, Failure::kAttributes), Unit(u"m"), Other(u"x")}});
   DevicePathList list;
   EXPECT_EQ(FindTargetDevices(list), 1);
   const auto& r = fake_hid::Recorded();
@@ -118,7 +130,7 @@ TEST(FinderHandles, EveryOpenedHandleIsClosedBeforeTheNextOpen) {
 }
 
 TEST(FinderMemory, ExhaustionAtEveryAllocationReleasesAllAndSaysSo) {
-  const Scenario scenario{{Unit(u"one"), Other(u"x"), Unit(u"two", 0x0121)}};
+  const Scenario scenario{{Unit(u"one"), Other(u"x"), Unit(u"two", kUnit0121)}};
   // Allocations of a full walk: detail, detail+node+path, detail, detail+node+path.
   for (long failAt = 0; failAt < 8; ++failAt) {
     SCOPED_TRACE(failAt);
@@ -136,17 +148,15 @@ TEST(FinderMemory, ExhaustionAtEveryAllocationReleasesAllAndSaysSo) {
 }
 
 TEST(TargetIdentity, AcceptsOnlyTheTwoUnitProducts) {
-  struct Row {
-    std::uint16_t vendor, product;
-    bool accepted;
-  };
-  const Row rows[] = {{0x1352, 0x0120, true},  {0x1352, 0x0121, true},  {0x1352, 0x0122, false},
-                      {0x1352, 0x011F, false}, {0x1353, 0x0120, false}, {0x0000, 0x0121, false},
-                      {0x2013, 0x5201, false}, {0x1352, 0x0000, false}};
-  for (const Row& row : rows) {
-    EXPECT_EQ(IsUsbIo2Identity(row.vendor, row.product), row.accepted)
-        << std::hex << row.vendor << ":" << row.product;
+  std::size_t units = 0;
+  for (const Board& board : sample_boards::kBoards) {
+    EXPECT_EQ(IsUsbIo2Identity(board.vendorId, board.productId), board.unit)
+        << board.name << " " << std::hex << board.vendorId << ":" << board.productId;
+    if (board.unit) ++units;
   }
+  // Both unit products, and boards that are not units beside them, or the loop proves little.
+  EXPECT_EQ(units, 2u);
+  EXPECT_GE(std::size(sample_boards::kBoards), units + 6);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "discovery/memory.h"
-#include "fakes/counting_heap.h"
+#include "tests/fakes/counting_heap.h"
 
 namespace {
 

@@ -14,9 +14,10 @@
 
 #include "discovery/device_finder.h"
 #include "discovery/device_path_list.h"
-#include "fakes/counting_heap.h"
-#include "fakes/fake_hid_platform.h"
 #include "report/report_main.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_hid_platform.h"
+#include "tests/sample_boards.h"
 #include "tests/unit/finder_invariants.h"
 #include "tests/unit/main_run.h"
 
@@ -28,27 +29,29 @@ using fake_hid::Operation;
 constexpr const char* kOperationNames[fake_hid::kOperationCount] = {
     "get set", "enumerate", "size query", "fill detail", "open", "attributes", "close", "destroy"};
 
+using sample_boards::Named;
+
 struct Row {
-  std::uint16_t vendorId, productId;
+  sample_boards::Board board;
   const char16_t* path;
-  bool unit;
 };
 
 // Three units among three other devices, with paths of unlike lengths, one not ASCII.
 const Row kTable[] = {
-    {0x046D, 0xC31C, u"\\\\?\\hid#vid_046d&pid_c31c#7&2f&0&0000#{4d1e55b2}", false},
-    {0x1352, 0x0120, u"\\\\?\\hid#vid_1352&pid_0120#7&1a2b3c4d&0&0000#{4d1e55b2}", true},
-    {0x1352, 0x0122, u"\\\\?\\hid#vid_1352&pid_0122#x", false},
-    {0x1352, 0x0121, u"\\\\?\\hid#ユニット#{4d1e55b2}", true},
-    {0x1353, 0x0120, u"vendor one off", false},
-    {0x1352, 0x0121, u"u", true},
+    {Named("keyboard"), u"\\\\?\\hid#vid_046d&pid_c31c#7&2f&0&0000#{4d1e55b2}"},
+    {Named("unit_0120"), u"\\\\?\\hid#vid_1352&pid_0120#7&1a2b3c4d&0&0000#{4d1e55b2}"},
+    {Named("product_0122"), u"\\\\?\\hid#vid_1352&pid_0122#x"},
+    {Named("unit_0121"), u"\\\\?\\hid#ユニット#{4d1e55b2}"},
+    {Named("other_vendor"), u"vendor one off"},
+    {Named("unit_0121"), u"u"},
 };
 constexpr std::size_t kRows = std::size(kTable);
 
 fake_hid::Scenario Table(std::vector<CallFault> faults = {}) {
   fake_hid::Scenario scenario;
   for (const Row& row : kTable) {
-    scenario.interfaces.push_back({row.vendorId, row.productId, row.path, {}, {}, false});
+    scenario.interfaces.push_back(
+        {row.board.vendorId, row.board.productId, row.path, {}, {}, false});
   }
   scenario.faults = std::move(faults);
   return scenario;
@@ -62,7 +65,7 @@ std::size_t Length(const char16_t* text) { return std::u16string(text).size(); }
 std::vector<std::u16string> ExpectedAfter(const fake_hid::FaultHit* hit) {
   std::vector<std::u16string> paths;
   for (std::size_t i = 0; i < kRows; ++i) {
-    if (!kTable[i].unit) continue;
+    if (!kTable[i].board.unit) continue;
     if (hit != nullptr) {
       switch (hit->operation) {
         case Operation::kGetSet:
@@ -101,7 +104,7 @@ std::vector<Allocation> CleanWalkAllocations() {
   for (std::size_t i = 0; i < kRows; ++i) {
     const std::size_t pathBytes = (Length(kTable[i].path) + 1) * sizeof(char16_t);
     allocations.push_back({Kind::kDetail, i, 4 + pathBytes});
-    if (!kTable[i].unit) continue;
+    if (!kTable[i].board.unit) continue;
     allocations.push_back({Kind::kNode, i, sizeof(DevicePathNode)});
     allocations.push_back({Kind::kPath, i, pathBytes});
   }

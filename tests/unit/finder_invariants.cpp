@@ -4,7 +4,7 @@
 
 #include "discovery/device_finder.h"
 #include "discovery/device_path_list.h"
-#include "discovery/target_identity.h"
+#include "tests/sample_boards.h"
 
 namespace {
 
@@ -40,7 +40,9 @@ FinderWalk WalkFinder(const fake_hid::Scenario& scenario, long failAt, bool only
 std::vector<std::u16string> IdentifiedUnitPaths(const fake_hid::Recording& recording) {
   std::vector<std::u16string> paths;
   for (const auto& identity : recording.identities) {
-    if (IsUsbIo2Identity(identity.vendorId, identity.productId)) paths.push_back(identity.path);
+    if (sample_boards::IsUnit(identity.vendorId, identity.productId)) {
+      paths.push_back(identity.path);
+    }
   }
   return paths;
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes/counting_heap.h"
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_hid_platform.h"
 
 // The largest detail buffer the finder may ask for: the size field and a path of the
 // platform's longest, 32767 characters and the NUL.
@@ -30,8 +30,8 @@ struct FinderWalk {
 FinderWalk WalkFinder(const fake_hid::Scenario& scenario, long failAt = -1,
                       bool onlyThatOne = false);
 
-// The paths the platform answered a USB-IO2 identity for, in call order: what the list must
-// hold when memory lasts.
+// The paths the platform answered a unit's identity for (as the sample boards say), in call
+// order: what the list must hold when memory lasts.
 std::vector<std::u16string> IdentifiedUnitPaths(const fake_hid::Recording& recording);
 
 // Every broken promise of the walk just run, one line each; empty when it was sound. Needs

@@ -1,7 +1,7 @@
 #include "tests/unit/main_run.h"
 
-#include "fakes/fake_console.h"
 #include "report/report_main.h"
+#include "tests/fakes/fake_console.h"
 
 MainRun RunMain(const fake_hid::Scenario& scenario, std::vector<std::u16string> args) {
   fake_hid::Install(scenario);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/fake_hid_platform.h"
 
 struct MainRun {
   std::int32_t status;

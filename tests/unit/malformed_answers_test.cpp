@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "discovery/device_finder.h"
-#include "fakes/counting_heap.h"
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_hid_platform.h"
+#include "tests/sample_boards.h"
 #include "tests/unit/case_name.h"
 #include "tests/unit/finder_invariants.h"
 
@@ -23,7 +24,8 @@ std::uint32_t DetailSize(const std::u16string& path) {
 }
 
 FakeInterface Unit(std::u16string path) {
-  return FakeInterface{0x1352, 0x0120, std::move(path), {}, {}, false};
+  constexpr sample_boards::Board kUnit = sample_boards::Named("unit_0120");
+  return FakeInterface{kUnit.vendorId, kUnit.productId, std::move(path), {}, {}, false};
 }
 
 FakeInterface Reporting(std::u16string path, std::uint32_t size) {

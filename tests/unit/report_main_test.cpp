@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "fakes/counting_heap.h"
-#include "fakes/fake_console.h"
-#include "fakes/fake_hid_platform.h"
 #include "report/console_text.h"
+#include "tests/fakes/counting_heap.h"
+#include "tests/fakes/fake_console.h"
+#include "tests/fakes/fake_hid_platform.h"
+#include "tests/sample_boards.h"
 #include "tests/unit/main_run.h"
 
 namespace {
@@ -25,12 +26,16 @@ MainRun RunMainChecked(const fake_hid::Scenario& scenario,
 }
 
 fake_hid::Scenario Units(int count) {
+  using sample_boards::Named;
+  constexpr sample_boards::Board kMouse = Named("mouse");
+  constexpr sample_boards::Board kUnits[] = {Named("unit_0120"), Named("unit_0121")};
   fake_hid::Scenario scenario;
   for (int i = 0; i < count; ++i) {
-    scenario.interfaces.push_back(
-        FakeInterface{0x046D, 0xC077, u"mouse" + std::u16string(1, u'a' + i), {}, {}, false});
-    scenario.interfaces.push_back(FakeInterface{0x1352,
-                                                static_cast<std::uint16_t>(0x0120 + i % 2),
+    scenario.interfaces.push_back(FakeInterface{
+        kMouse.vendorId, kMouse.productId, u"mouse" + std::u16string(1, u'a' + i), {}, {}, false});
+    const sample_boards::Board& unit = kUnits[i % 2];
+    scenario.interfaces.push_back(FakeInterface{unit.vendorId,
+                                                unit.productId,
                                                 u"\\\\?\\hid#unit" + std::u16string(1, u'0' + i),
                                                 {},
                                                 {},

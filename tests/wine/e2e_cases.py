@@ -14,7 +14,6 @@ import difflib
 import os
 import re
 import shlex
-import struct
 import subprocess
 import sys
 import tempfile
@@ -281,28 +280,6 @@ def run_case(case, exe):
     return "%d unit(s), status %d" % (len(paths), case.status)
 
 
-def read_exports(path):
-    """The names a DLL exports, from its export directory."""
-    with open(path, "rb") as f:
-        data = f.read()
-    info = pe_reader.read_pe(data)
-    rva = info["data_directories"][0][0]
-
-    def offset(address):
-        for s in info["sections"]:
-            if s["virtual_address"] <= address < s["virtual_address"] + s["virtual_size"]:
-                return address - s["virtual_address"] + s["raw_offset"]
-        raise ValueError("RVA %#x outside every section" % address)
-
-    # IMAGE_EXPORT_DIRECTORY: NumberOfNames at 24, AddressOfNames at 32.
-    count, names = struct.unpack_from("<I4xI", data, offset(rva) + 24)
-    result = []
-    for i in range(count):
-        at = offset(struct.unpack_from("<I", data, offset(names) + 4 * i)[0])
-        result.append(data[at:data.index(b"\0", at)].decode("ascii"))
-    return info, result
-
-
 def check_fake_exports(exe, fakes):
     """Each fake exports exactly what the exe imports from the DLL it stands in for, and
     needs nothing beyond the kernel itself."""
@@ -310,8 +287,9 @@ def check_fake_exports(exe, fakes):
         info = pe_reader.read_pe(f.read())
     imports = {i["dll"].lower(): sorted(i["functions"]) for i in info["imports"]}
     for dll in ("hid.dll", "setupapi.dll"):
-        info, exports = read_exports(os.path.join(fakes, dll))
-        check("exports of the fake " + dll, sorted(exports), imports[dll])
+        with open(os.path.join(fakes, dll), "rb") as f:
+            info = pe_reader.read_pe(f.read())
+        check("exports of the fake " + dll, sorted(info["exports"]), imports[dll])
         check("imports of the fake " + dll, [i["dll"].upper() for i in info["imports"]],
               ["KERNEL32.DLL"])
     return "%d + %d functions" % (len(imports["hid.dll"]), len(imports["setupapi.dll"]))

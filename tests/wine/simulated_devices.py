@@ -12,7 +12,7 @@ from typing import Optional, Tuple
 
 HID_GUID = "{4D1E55B2-F16F-11CF-88CB-001111000030}"
 INTERFACE_SUFFIX = "#{4d1e55b2-f16f-11cf-88cb-001111000030}"
-USB_IO2 = 0x1352, (0x0120, 0x0121)
+SAMPLE_BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample_boards.tsv")
 
 # Error codes the fakes answer with, as the platform does.
 ERROR_INVALID_FUNCTION = 1
@@ -23,6 +23,34 @@ ERROR_NO_SUCH_DEVICE_INTERFACE = 0xE0000225
 
 NOT_FOUND = "USB-IO2が見つかりません\n"
 COUNT_LINE = "USB-IO2の接続数 %i個\n"
+
+
+@dataclass(frozen=True)
+class Board:
+    """A sample board of the tests: its USB identity, and whether it is a unit."""
+    name: str
+    vendor: int
+    product: int
+    unit: bool
+
+
+def read_sample_boards(path=SAMPLE_BOARDS):
+    """The tests' sample boards (tests/sample_boards.tsv) by name: the tests' own statement of
+    which identities are units, never the product's."""
+    boards = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if not line or line.startswith("#") or line.startswith("name\t"):
+                continue
+            name, vendor, product, unit, _ = line.split("\t")
+            boards[name] = Board(name, int(vendor, 16), int(product, 16),
+                                 {"yes": True, "no": False}[unit])
+    return boards
+
+
+BOARDS = read_sample_boards()
+# The table lists every identity of a unit: any other is not one.
+UNIT_IDENTITIES = {(board.vendor, board.product) for board in BOARDS.values() if board.unit}
 
 
 @dataclass
@@ -82,8 +110,7 @@ def opens(interface):
 
 
 def is_unit(interface):
-    return (interface.identity is not None and interface.identity[0] == USB_IO2[0]
-            and interface.identity[1] in USB_IO2[1])
+    return interface.identity is not None and tuple(interface.identity[:2]) in UNIT_IDENTITIES
 
 
 def listed(interfaces):

@@ -1,4 +1,4 @@
-#include "fakes/fake_console.h"
+#include "tests/fakes/fake_console.h"
 
 #include "report/console.h"
 

@@ -1,4 +1,4 @@
-#include "posix_runtime/process_start.h"
+#include "linux_runtime/process_start.h"
 
 #include <csignal>
 

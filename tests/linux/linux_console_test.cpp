@@ -53,9 +53,9 @@ std::vector<ConversionCase> ConversionCases() {
   };
 }
 
-class PosixConsole : public ::testing::TestWithParam<ConversionCase> {};
+class LinuxConsole : public ::testing::TestWithParam<ConversionCase> {};
 
-TEST_P(PosixConsole, WritesTheLocalesBytes) {
+TEST_P(LinuxConsole, WritesTheLocalesBytes) {
   const ConversionCase& c = GetParam();
   const ChildRun run = RunInChild(c.locale, [&] {
     SelectUserLocale();
@@ -72,7 +72,7 @@ TEST_P(PosixConsole, WritesTheLocalesBytes) {
   EXPECT_EQ(run.output, c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, PosixConsole, ::testing::ValuesIn(ConversionCases()),
+INSTANTIATE_TEST_SUITE_P(Locales, LinuxConsole, ::testing::ValuesIn(ConversionCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The process entry point of the Linux build.
 
-#include "posix_runtime/process_start.h"
+#include "linux_runtime/process_start.h"
 #include "report/console.h"
 #include "report/report_main.h"
 

@@ -1,4 +1,4 @@
-#include "fakes/counting_heap.h"
+#include "tests/fakes/counting_heap.h"
 
 #include <algorithm>
 #include <cstdlib>

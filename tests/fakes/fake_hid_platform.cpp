@@ -1,4 +1,4 @@
-#include "fakes/fake_hid_platform.h"
+#include "tests/fakes/fake_hid_platform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,8 @@ namespace {
 constexpr hid_platform::ClassGuid kHidGuid = {
     0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 constexpr std::intptr_t kFirstHandle = 0x100;
+// The detail record size the 32-bit platform checks: the size field and one character.
+constexpr std::uint32_t kDetailRecordSize = 6;
 
 struct State {
   Scenario scenario;
@@ -137,7 +139,9 @@ bool GetInterfaceDetail(InterfaceSet set, InterfaceRecord* record, void* detail,
   s.recording.detailRecordSizes.push_back(cbSize);
   s.recording.detailBufferSizes.push_back(detailSize);
   if (s.lastReported != detailSize) ++s.recording.buffersNotAsReported;
-  if (cbSize != 6 || detailSize < kDetailFixedSize) return false;  // invalid user buffer
+  if (cbSize != fake_hid::kDetailRecordSize || detailSize < fake_hid::kDetailRecordSize) {
+    return false;  // invalid user buffer
+  }
   if (fails || item.failure == Failure::kDetail) return false;
   const std::uint32_t neededNow = item.filledSize.value_or(needed);
   if (detailSize < neededNow) {
