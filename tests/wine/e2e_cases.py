@@ -25,8 +25,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 import pe_reader  # noqa: E402
-from simulated_devices import (CaseFolder, Interface, expected_calls, expected_status,  # noqa: E402
-                               listed, report_text, usb_path)
+from simulated_devices import (BOARDS, CaseFolder, Interface, expected_calls,  # noqa: E402
+                               expected_status, listed, report_text, usb_path)
 
 JAPANESE = "ja_JP.UTF-8"
 # Wine's en-US locale: ANSI code page 1252, console (OEM) code page 437.
@@ -34,13 +34,12 @@ WESTERN = "C.UTF-8"
 ANSI_CODE_PAGE = {JAPANESE: "cp932", WESTERN: "cp1252"}
 
 
-def unit(product, instance, interface_number=None, **options):
-    return Interface(usb_path(0x1352, product, instance, interface_number),
-                     (0x1352, product, 0x0100), **options)
-
-
-def device(vendor, product, instance, **options):
-    return Interface(usb_path(vendor, product, instance), (vendor, product, 0x0001), **options)
+def board(name, instance, interface_number=None, **options):
+    """An interface of the sample board NAME (tests/sample_boards.tsv)."""
+    sample = BOARDS[name]
+    version = 0x0100 if sample.unit else 0x0001
+    return Interface(usb_path(sample.vendor, sample.product, instance, interface_number),
+                     (sample.vendor, sample.product, version), **options)
 
 
 @dataclass
@@ -57,35 +56,37 @@ class Case:
 
 
 MIX = [
-    device(0x046D, 0xC31C, "7&2d5a1b0&0&0000"),          # a keyboard
-    unit(0x0120, "7&1a2b3c4d&0&0000", holder="shared"),  # in use by another program
-    device(0x1352, 0x0122, "7&3c4d5e6f&0&0000"),
-    device(0x1353, 0x0120, "7&4d5e6f70&0&0000"),
-    unit(0x0121, "7&2b3c4d5e&0&0000", 0),                # one unit, two HID interfaces
-    unit(0x0121, "7&2b3c4d5e&0&0001", 1),
+    board("keyboard", "7&2d5a1b0&0&0000"),          # a keyboard
+    board("unit_0120", "7&1a2b3c4d&0&0000", holder="shared"),  # in use by another program
+    board("product_0122", "7&3c4d5e6f&0&0000"),
+    board("other_vendor", "7&4d5e6f70&0&0000"),
+    board("unit_0121", "7&2b3c4d5e&0&0000", 0),                # one unit, two HID interfaces
+    board("unit_0121", "7&2b3c4d5e&0&0001", 1),
 ]
 
 
 def three_hundred_interfaces():
     """300 interfaces, every third one a USB-IO2 interface: 100 units among 200 others."""
-    others = [(0x046D, 0xC31C), (0x1352, 0x0122), (0x1353, 0x0121), (0x045E, 0x0120)]
+    others = ["keyboard", "product_0122", "other_vendor_0121", "other_maker_0120"]
     interfaces = []
     for i in range(300):
         instance = "8&%08x&0&%04d" % (0x5A000000 + i, i)
         if i % 3 == 2:
-            interfaces.append(unit((0x0120, 0x0121)[i // 3 % 2], instance))
+            interfaces.append(board(("unit_0120", "unit_0121")[i // 3 % 2], instance))
         else:
-            interfaces.append(device(*others[i % 4], instance))
+            interfaces.append(board(others[i % 4], instance))
     return interfaces
 
 
 # Full-width and half-width kana and kanji (two bytes and one byte in CP932), long enough
 # that the path is converted across more than one of the runtime's segments.
 KANA = Interface("ユーエスビー入出力ユニット二号機のインターフェース#vid_1352&pid_0121#ｶﾅ&0&0000"
-                 + "#{4d1e55b2-f16f-11cf-88cb-001111000030}", (0x1352, 0x0121, 0x0100))
+                 + "#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                 (BOARDS["unit_0121"].vendor, BOARDS["unit_0121"].product, 0x0100))
 # Letters in both 1252 and 437, at different code points: only re-encoded bytes show right.
 ACCENTED = Interface("hid#vid_1352&pid_0120#périphérique&über&0&0000"
-                     + "#{4d1e55b2-f16f-11cf-88cb-001111000030}", (0x1352, 0x0120, 0x0100))
+                     + "#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                     (BOARDS["unit_0120"].vendor, BOARDS["unit_0120"].product, 0x0100))
 
 CASES = [
     # The real exe on Wine's own HID stack, which holds no unit: "USB-IO2が見つかりません" CR LF
@@ -94,33 +95,34 @@ CASES = [
          stdout_hex="5553422d494f3282aa8ca982c282a982e882dc82b982f10d0a"),
     Case("no_interfaces", 1),
     Case("set_unobtainable", 1, set_unobtainable=True),
-    Case("one_unit", 1, [unit(0x0120, "7&1a2b3c4d&0&0000")]),
+    Case("one_unit", 1, [board("unit_0120", "7&1a2b3c4d&0&0000")]),
     Case("mix_of_devices", 3, MIX),
     Case("failures_skipped", 3, [
-        unit(0x0120, "9&10&0&0000"),
-        unit(0x0120, "9&11&0&0000", detail="fail"),
-        unit(0x0121, "9&12&0&0000", detail="nosize"),
-        unit(0x0120, "9&13&0&0000", present=False),
-        unit(0x0121, "9&14&0&0000", holder="denywrite"),  # readable, but not for writing
-        unit(0x0120, "9&15&0&0000", holder="exclusive"),
-        Interface(usb_path(0x1352, 0x0120, "9&16&0&0000"), None),  # not a HID device
-        unit(0x0121, "9&17&0&0000"),
-        unit(0x0120, "9&18&0&0000", holder="shared"),
+        board("unit_0120", "9&10&0&0000"),
+        board("unit_0120", "9&11&0&0000", detail="fail"),
+        board("unit_0121", "9&12&0&0000", detail="nosize"),
+        board("unit_0120", "9&13&0&0000", present=False),
+        board("unit_0121", "9&14&0&0000", holder="denywrite"),  # readable, but not for writing
+        board("unit_0120", "9&15&0&0000", holder="exclusive"),
+        Interface(usb_path(BOARDS["unit_0120"].vendor, BOARDS["unit_0120"].product, "9&16&0&0000"),
+                  None),  # not a HID device
+        board("unit_0121", "9&17&0&0000"),
+        board("unit_0120", "9&18&0&0000", holder="shared"),
     ]),
     Case("enumeration_failure_ends_walk", 2, [
-        unit(0x0120, "9&20&0&0000"),
-        unit(0x0121, "9&21&0&0000"),
-        unit(0x0120, "9&22&0&0000", enumeration="fail"),
-        unit(0x0121, "9&23&0&0000"),
+        board("unit_0120", "9&20&0&0000"),
+        board("unit_0121", "9&21&0&0000"),
+        board("unit_0120", "9&22&0&0000", enumeration="fail"),
+        board("unit_0121", "9&23&0&0000"),
     ]),
     Case("three_hundred_interfaces", 100, three_hundred_interfaces()),
-    Case("kana_path", 2, [KANA, unit(0x0120, "7&1a2b3c4d&0&0000")]),
+    Case("kana_path", 2, [KANA, board("unit_0120", "7&1a2b3c4d&0&0000")]),
     Case("path_outside_code_page", 1, [ACCENTED]),
     Case("arguments_ignored", 3, MIX, args=["/?", "--help", "-v", "ユニット", ""]),
     Case("help_argument_no_units", 1, args=["/?"]),
     Case("redirected_to_file", 3, MIX, output="file"),
     Case("console_not_found", 1, platform="wine", output="console"),
-    Case("console_units", 3, [unit(0x0120, "7&1a2b3c4d&0&0000"), KANA, ACCENTED],
+    Case("console_units", 3, [board("unit_0120", "7&1a2b3c4d&0&0000"), KANA, ACCENTED],
          output="console"),
     Case("console_reencoded_for_console_code_page", 1, [ACCENTED], output="console",
          locale=WESTERN),
