@@ -1,7 +1,8 @@
-// Runs two commands in turn, N times each, alternating, and prints the median wall time of
-// each in microseconds: "A_MEDIAN_US B_MEDIAN_US". Output of the commands is discarded.
+// Runs two or more commands in turn, N times each, alternating, and prints the median wall
+// time of each in microseconds, in the order given: "A_MEDIAN_US B_MEDIAN_US ...". Output of
+// the commands is discarded.
 //
-//   alternate_runs N COMMAND_A... -- COMMAND_B...
+//   alternate_runs N COMMAND_A... -- COMMAND_B... [-- COMMAND_C...]...
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -45,26 +46,30 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: alternate_runs N COMMAND_A... -- COMMAND_B...\n");
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 0;
+  std::vector<std::vector<char*>> commands(1);
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      commands.emplace_back();
+    } else {
+      commands.back().push_back(argv[i]);
+    }
+  }
+  const bool empty = std::any_of(commands.begin(), commands.end(),
+                                 [](const std::vector<char*>& c) { return c.empty(); });
+  if (runs < 1 || commands.size() < 2 || empty) {
+    std::fprintf(stderr, "usage: alternate_runs N COMMAND_A... -- COMMAND_B... [-- COMMAND...]...\n");
     return 2;
   }
-  const int runs = std::atoi(argv[1]);
-  std::vector<char*> a, b;
-  int i = 2;
-  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) a.push_back(argv[i]);
-  for (++i; i < argc; ++i) b.push_back(argv[i]);
-  if (runs < 1 || a.empty() || b.empty()) return 2;
-  a.push_back(nullptr);
-  b.push_back(nullptr);
+  for (auto& command : commands) command.push_back(nullptr);
 
-  RunOnce(a);  // warm both: the first run pays for the page cache
-  RunOnce(b);
-  std::vector<double> timesA, timesB;
+  for (auto& command : commands) RunOnce(command);  // warm all: the first run pays for the page cache
+  std::vector<std::vector<double>> times(commands.size());
   for (int run = 0; run < runs; ++run) {
-    timesA.push_back(RunOnce(a));
-    timesB.push_back(RunOnce(b));
+    for (std::size_t c = 0; c < commands.size(); ++c) times[c].push_back(RunOnce(commands[c]));
   }
-  std::printf("%.1f %.1f\n", Median(timesA), Median(timesB));
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    std::printf(c + 1 < commands.size() ? "%.1f " : "%.1f\n", Median(times[c]));
+  }
   return 0;
 }

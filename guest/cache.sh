@@ -1,8 +1,8 @@
 # shellcheck shell=bash disable=SC2034 # sets variables for the scripts that source it
 # Host-side preparation for the emulated guest, sourced by the scripts that boot it (bash).
 # Everything lands in one cache directory and is reused while its inputs stay the same: the
-# stock Debian kernel (extracted, never installed), the guest's initramfs, and the prepared
-# Wine prefixes (tools/wine-prefix).
+# stock Debian kernel and udev (extracted, never installed), the guest's initramfs, and the
+# prepared Wine prefixes (tools/wine-prefix).
 
 guest_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 guest_cache=${USBIO2_LAB_CACHE:-/var/cache/usbio2-list-lab}
@@ -73,6 +73,33 @@ guest_kernel() {
     fi
     guest_kernel_root=$root
     guest_kernel_version=$(ls "$root/lib/modules")
+}
+
+# Sets guest_udev_root: Debian's udev package extracted, for a guest to copy over its own
+# root and run a real udev daemon there (this machine runs none). Its version is that of the
+# libudev1 installed here, which the package requires exactly; its binary runs on this
+# machine's libraries, as the guest's root is this machine's.
+guest_udev() {
+    local version root tmp
+    version=$(dpkg-query -W -f='${Version}' "libudev1:$(dpkg --print-architecture)" 2>/dev/null) &&
+        [ -n "$version" ] || guest_die "libudev1 is not installed: no udev version to match"
+    root=$guest_cache/udev/udev_$version
+    if [ ! -e "$root/.complete" ]; then
+        echo "guest: fetching udev $version" >&2
+        rm -rf "$root" "$root.partial"
+        tmp=$root.partial/deb
+        mkdir -p "$tmp"
+        (cd "$tmp" && apt-get download -o APT::Sandbox::User=root "udev=$version" >&2) ||
+            guest_die "cannot download udev $version"
+        mkdir "$root.partial/root"
+        dpkg -x "$tmp"/*.deb "$root.partial/root" || guest_die "cannot extract udev $version"
+        rm -rf "$tmp"
+        touch "$root.partial/.complete"
+        mv "$root.partial" "$root"
+    fi
+    ! ldd "$root/root/bin/udevadm" | grep 'not found' ||
+        guest_die "udevadm $version needs libraries this machine lacks"
+    guest_udev_root=$root/root
 }
 
 # Modules the guest loads, in this order, with their parameters; their dependencies come

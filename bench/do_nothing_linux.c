@@ -1,0 +1,3 @@
+/* The floor of a Linux run: a program that only exits, linked as the tool is, against the C
+ * library alone. */
+int main(void) { return 0; }
