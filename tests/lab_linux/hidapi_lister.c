@@ -1,17 +1,19 @@
 /* The independent view of the lab's Linux scenarios: what hidapi (its hidraw backend) reports
- * for vendor 0x1352, one tab-separated line per interface:
+ * for the queries given, one tab-separated line per interface:
  *
  *   QUERY PATH VID PID SERIAL BUS INTERFACE OPEN
  *
- * QUERY is the product asked for (0120, 0121, or "any" for the whole vendor); OPEN is "rw"
+ * Each argument is one query, LABEL:VID:PID in hex (PID 0000 asks for the whole vendor), so
+ * that the identities come from the tests' board table; QUERY is its label. OPEN is "rw"
  * when hid_open_path (which opens for reading and writing) succeeds for the calling user,
  * else "-"; BUS is hidapi's bus type (1 USB, 2 Bluetooth, 3 I2C, 4 SPI, 0 a device on the
- * USB bus type with no USB device behind it). Exits 2 when hidapi cannot start. */
+ * USB bus type with no USB device behind it). Exits 2 when hidapi cannot start or a query
+ * is malformed. */
 #include <hidapi/hidapi.h>
 #include <stdio.h>
 
-static void list(const char* query, unsigned short product) {
-  struct hid_device_info* all = hid_enumerate(0x1352, product);
+static void list(const char* query, unsigned short vendor, unsigned short product) {
+  struct hid_device_info* all = hid_enumerate(vendor, product);
   for (const struct hid_device_info* info = all; info != NULL; info = info->next) {
     hid_device* device = hid_open_path(info->path);
     printf("%s\t%s\t%04x\t%04x\t%ls\t%d\t%d\t%s\n", query, info->path, info->vendor_id,
@@ -22,11 +24,18 @@ static void list(const char* query, unsigned short product) {
   hid_free_enumeration(all);
 }
 
-int main(void) {
-  if (hid_init() != 0) return 2;
-  list("0120", 0x0120);
-  list("0121", 0x0121);
-  list("any", 0);
+int main(int argc, char** argv) {
+  if (argc < 2 || hid_init() != 0) return 2;
+  for (int i = 1; i < argc; i++) {
+    char label[16];
+    unsigned short vendor = 0, product = 0;
+    char end = 0;
+    if (sscanf(argv[i], "%15[^:]:%hx:%hx%c", label, &vendor, &product, &end) != 3 || vendor == 0) {
+      fprintf(stderr, "hidapi_lister: not a query: %s\n", argv[i]);
+      return 2;
+    }
+    list(label, vendor, product);
+  }
   hid_exit();
   return 0;
 }

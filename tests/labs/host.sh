@@ -1,0 +1,62 @@
+# shellcheck shell=bash
+# What the two lab runners share on this machine (bash): the guest's cache, the common
+# helpers (lab.sh), the scenario table, the work directory and the guest run.
+labs_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$labs_dir/../.." && pwd)
+# shellcheck source=../../guest/cache.sh
+source "$root/guest/cache.sh"
+lab_table=$root/tests/sample_boards.tsv
+# shellcheck source=lab.sh
+source "$labs_dir/lab.sh"
+
+# lab_scenarios LAB: the rows of the scenario table that LAB (wine or linux) runs, in order,
+# as "name|boards|runs|step|modes|pads|nodes" with LAB's runs (WHO:COUNT words).
+lab_scenarios() {
+    awk -F'|' -v lab="$1" '
+        /^#/ || !NF { next }
+        NF != 8 { print "lab: a scenario row without 8 fields: " $0 > "/dev/stderr"; exit 1 }
+        { runs = lab == "wine" ? $3 : $4 }
+        runs == "" { print "lab: no " lab " runs in row " $1 > "/dev/stderr"; exit 1 }
+        runs != "-" { print $1 "|" $2 "|" runs "|" $5 "|" $6 "|" $7 "|" $8 }' "$labs_dir/scenarios" ||
+        guest_die "the scenario table cannot be read"
+}
+
+# lab_make_work PREFIX: makes the work directory (lab_work) with what every guest-side script
+# sources: lab.sh and the board table beside it.
+lab_make_work() {
+    lab_work=$(mktemp -d "/tmp/$1.XXXXXX")
+    cp "$labs_dir/lab.sh" "$lab_table" "$lab_work/"
+}
+
+# lab_guest TIMEOUT GUEST_RUN_ARGS...: guest/run with a time-out (USBIO2_LAB_GUEST_TIMEOUT
+# when set); when the guest fails, says so and exits 125 with no scenario judged.
+lab_guest() {
+    local timeout=${USBIO2_LAB_GUEST_TIMEOUT:-$1} start=$SECONDS status=0
+    shift
+    "$root/guest/run" --timeout "$timeout" "$@" || status=$?
+    echo "lab: guest ran for $((SECONDS - start)) s"
+    if [ $status -ne 0 ]; then
+        echo "FAIL lab: the guest failed (status $status); no scenario ran to its end"
+        exit 125
+    fi
+}
+
+# lab_verdict NAME VERDICT PASS_TEXT...: one PASS or FAIL line (an empty verdict passes), counted
+# in passed and failed (unset until a scenario is judged); lab_summary closes the report and
+# fails on any failure.
+lab_verdict() {
+    if [ -z "$2" ]; then
+        local name=$1
+        shift 2
+        echo "PASS $name: $*"
+        passed=$((${passed:-0} + 1))
+    else
+        echo "FAIL $1: $2"
+        failed=$((${failed:-0} + 1))
+    fi
+}
+lab_summary() {
+    passed=${passed:-0} failed=${failed:-0}
+    echo "lab: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}
