@@ -5,8 +5,13 @@
 
 # The identities of USB-IO2 units as "VID:PID" words, from the board table: the labs read
 # what a unit is there and nowhere else.
-lab_units=$(awk -F'\t' '/^#/ || $1 == "name" { next } $4 == "yes" { printf "%s%s:%s", sep, $2, $3; sep = " " }' "$lab_table")
-[ -n "$lab_units" ] || { echo "lab: no unit in $lab_table" >&2; exit 125; }
+# The columns are found by their names in the table's header line.
+lab_units=$(awk -F'\t' '
+    /^#/ { next }
+    !header { for (i = 1; i <= NF; i++) column[$i] = i; header = 1; next }
+    $column["unit"] == "yes" { printf "%s%s:%s", sep, $column["vid"], $column["pid"]; sep = " " }
+    END { if (!column["vid"] || !column["pid"] || !column["unit"]) exit 1 }' "$lab_table") &&
+    [ -n "$lab_units" ] || { echo "lab: no unit in $lab_table" >&2; exit 125; }
 
 # awk functions for the checkers' filters: is_unit(VID, PID), and is_unit_vendor(VID) for a
 # vendor of some unit (the lab's boards are that vendor's). Used as
