@@ -9,14 +9,27 @@
 # own DLLs, and WINEDLLOVERRIDES=hid,setupapi=b puts them back for a run. What a case writes
 # lives in its own folder, which the case makes afresh.
 #
-#   make-prefix.sh FAKES PYTHON
+#   make-prefix.sh FAKES PYTHON [TABLE_PREFIX]
+#
+# With TABLE_PREFIX (the forced guest-route rows): where the table itself took the guest
+# route, its prefix, already booted in the served guest, serves these rows too; a second one
+# would only cost a second boot of a prefix there.
 set -eu
-fakes="$1" python="$2"
+fakes="$1" python="$2" table=${3-}
 here=$(dirname "$0")
 . "$here/wine-env.sh"
-"$here/../../tools/wine-prefix" e2e "$WINEPREFIX" >/dev/null
-# Every run: the fakes may have been rebuilt since.
-cp "$fakes/hid.dll" "$fakes/setupapi.dll" "$WINEPREFIX/drive_c/windows/system32/"
+route=$("$here/../../tools/wine-route" --which)
+if [ -n "$table" ] && [ "$(cat "$table/.usbio2-route" 2>/dev/null)" = "$route" ]; then
+    rm -rf "$WINEPREFIX"
+    ln -s "$table" "$WINEPREFIX"
+    echo "the table's own prefix $table serves these rows: it took the $route route too"
+else
+    [ ! -L "$WINEPREFIX" ] || rm "$WINEPREFIX"
+    "$here/../../tools/wine-prefix" e2e "$WINEPREFIX" >/dev/null
+    # Every run: the fakes may have been rebuilt since.
+    cp "$fakes/hid.dll" "$fakes/setupapi.dll" "$WINEPREFIX/drive_c/windows/system32/"
+    echo "$route" >"$WINEPREFIX/.usbio2-route"
+fi
 # Its Wine server, started where the route runs the cases, as each case would otherwise.
 "$here/../../tools/wine-route" -- "$python" "$here/e2e_cases.py" --start-server
 echo "prefix $WINEPREFIX ready, with the test-only hid.dll and setupapi.dll"
