@@ -13,7 +13,7 @@ installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 [ "$installed" = "./bin/usbio2-list ./lib/udev/rules.d/70-usbio2.rules ./share/man/man1/usbio2-list.1.gz " ] ||
   fail "installed: $installed"
 [ -x "$prefix/bin/usbio2-list" ] || fail "the tool is not executable"
-cmp "$prefix/lib/udev/rules.d/70-usbio2.rules" "$source/packaging/70-usbio2.rules" ||
+cmp "$prefix/lib/udev/rules.d/70-usbio2.rules" "$source/packaging/linux/70-usbio2.rules" ||
   fail "the rule differs from its source"
 
 page=$prefix/share/man/man1/usbio2-list.1.gz

@@ -51,7 +51,7 @@ std::map<std::string, std::string> Pairs(const std::string& rule) {
 }
 
 TEST(UdevRule, GivesTheUnitsNodesToPlugdevAndTheSeat) {
-  const std::vector<std::string> rules = RuleLines(Read("packaging/70-usbio2.rules"));
+  const std::vector<std::string> rules = RuleLines(Read("packaging/linux/70-usbio2.rules"));
   ASSERT_EQ(rules.size(), 1u);
   const std::map<std::string, std::string> expected = {
       {"SUBSYSTEM==", "hidraw"},
@@ -66,7 +66,7 @@ TEST(UdevRule, GivesTheUnitsNodesToPlugdevAndTheSeat) {
 
 // The README shows the rule as the package installs it.
 TEST(UdevRule, TheReadmeShowsTheSameRule) {
-  const std::vector<std::string> rules = RuleLines(Read("packaging/70-usbio2.rules"));
+  const std::vector<std::string> rules = RuleLines(Read("packaging/linux/70-usbio2.rules"));
   ASSERT_EQ(rules.size(), 1u);
   const std::string readme = Read("README.md");
   EXPECT_NE(readme.find("\n" + rules[0] + "\n"), std::string::npos) << rules[0];
@@ -74,7 +74,7 @@ TEST(UdevRule, TheReadmeShowsTheSameRule) {
 
 // The man page states the identity as the rule and the tool apply it.
 TEST(UdevRule, TheManPageStatesTheSameIdentity) {
-  std::string page = Read("packaging/usbio2-list.1.in");
+  std::string page = Read("packaging/linux/usbio2-list.1.in");
   for (char& c : page) c = c == '\n' ? ' ' : c;  // a sentence may be wrapped anywhere
   EXPECT_NE(page.find("vendor ID 0x1352 and product ID 0x0120 or 0x0121"), std::string::npos);
   EXPECT_NE(page.find("(vendor 1352, products 0120 and 0121)"), std::string::npos);
