@@ -10,6 +10,15 @@ import struct
 import sys
 
 LOAD_CONFIG_DIRECTORY = 10
+RT_VERSION = 16
+RT_MANIFEST = 24
+
+# VS_FIXEDFILEINFO after its signature 0xFEEF04BD: name, offset in the structure.
+FIXED_FILE_INFO_FIELDS = [
+    ("struc_version", 4), ("file_version_ms", 8), ("file_version_ls", 12),
+    ("product_version_ms", 16), ("product_version_ls", 20), ("file_flags_mask", 24),
+    ("file_flags", 28), ("file_os", 32), ("file_type", 36), ("file_subtype", 40),
+]
 
 # IMAGE_LOAD_CONFIG_DIRECTORY32 fields this project relies on: name, offset, struct format.
 LOAD_CONFIG_FIELDS = [
@@ -38,6 +47,55 @@ def pe_checksum(data):
         total += word
         total = (total & 0xFFFF) + (total >> 16)
     return (total + len(data)) & 0xFFFFFFFF
+
+
+def read_version_info(blob):
+    """A VS_VERSIONINFO block: its fixed part, its string tables as {"041104B0": {key: text}}
+    and its translations as [(language, code page)]. Every text is UTF-16LE in the file."""
+
+    def align(at):
+        return (at + 3) & ~3
+
+    def node(at):
+        """One block: (key, value bytes, whether the value is text, children, end)."""
+        length, value_length, value_type = struct.unpack_from("<HHH", blob, at)
+        if length < 6 or at + length > len(blob):
+            raise ValueError("version block at %d overruns its parent" % at)
+        key_end = at + 6
+        while blob[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = blob[at + 6:key_end].decode("utf-16-le")
+        value_at = align(key_end + 2)
+        # A text value's length counts UTF-16 units, its end included; a binary one, bytes.
+        value_size = value_length * 2 if value_type == 1 else value_length
+        value = blob[value_at:value_at + value_size]
+        children = []
+        child = align(value_at + value_size)
+        while child < at + length:
+            children.append(node(child))
+            child = align(children[-1][4])
+        return key, value, value_type == 1, children, at + length
+
+    key, value, _, children, _ = node(0)
+    if key != "VS_VERSION_INFO":
+        raise ValueError("version resource key %r" % key)
+    signature = struct.unpack_from("<I", value, 0)[0]
+    if signature != 0xFEEF04BD:
+        raise ValueError("VS_FIXEDFILEINFO signature %#x" % signature)
+    fixed = {name: struct.unpack_from("<I", value, field)[0]
+             for name, field in FIXED_FILE_INFO_FIELDS}
+    tables, translations = {}, []
+    for child_key, _, _, grandchildren, _ in children:
+        if child_key == "StringFileInfo":
+            for table_key, _, _, strings, _ in grandchildren:
+                tables[table_key] = {
+                    name: text.decode("utf-16-le").rstrip("\0")
+                    for name, text, _, _, _ in strings}
+        elif child_key == "VarFileInfo":
+            for var_key, var_value, _, _, _ in grandchildren:
+                if var_key == "Translation":
+                    translations += [list(pair) for pair in struct.iter_unpack("<HH", var_value)]
+    return {"fixed": fixed, "strings": tables, "translations": translations}
 
 
 def read_pe(data):
@@ -109,7 +167,8 @@ def read_pe(data):
         for i in range(count):
             exports.append(cstring(offset(struct.unpack_from("<I", data, table + 4 * i)[0])))
 
-    manifests = {}
+    # Resources: {type id: {name id: {language: bytes}}}, numeric ids only (ours has no names).
+    resources = {}
     if ndirs > 2 and dirs[2][0]:
         root = offset(dirs[2][0])
 
@@ -119,12 +178,17 @@ def read_pe(data):
                 yield struct.unpack_from("<II", data, directory + 16 + 8 * i)
 
         for type_id, type_entry in entries(root):
-            if type_id != 24 or not type_entry & 0x80000000:
-                continue
             for res_id, res_entry in entries(root + (type_entry & 0x7FFFFFFF)):
-                for _, leaf in entries(root + (res_entry & 0x7FFFFFFF)):
+                for language, leaf in entries(root + (res_entry & 0x7FFFFFFF)):
                     rva, size = struct.unpack_from("<II", data, root + leaf)
-                    manifests[str(res_id)] = data[offset(rva):offset(rva) + size].decode("utf-8")
+                    resources.setdefault(type_id, {}).setdefault(res_id, {})[language] = \
+                        bytes(data[offset(rva):offset(rva) + size])
+    manifests = {str(res_id): blob.decode("utf-8")
+                 for res_id, languages in resources.get(RT_MANIFEST, {}).items()
+                 for blob in languages.values()}
+    versions = [read_version_info(blob)
+                for languages in resources.get(RT_VERSION, {}).values()
+                for blob in languages.values()]
 
     load_config = None
     if ndirs > LOAD_CONFIG_DIRECTORY and dirs[LOAD_CONFIG_DIRECTORY][0]:
@@ -146,6 +210,7 @@ def read_pe(data):
         "checksum": checksum, "computed_checksum": pe_checksum(data), "load_config": load_config,
         "data_directories": [list(d) for d in dirs], "sections": sections,
         "imports": imports, "exports": exports, "manifests": manifests,
+        "resource_types": sorted(resources), "version_info": versions,
     }
 
 

@@ -2,7 +2,10 @@
 """Reads the built usbio2-list.exe back and checks what it promises to be: a PE32 console
 program for Intel 386 that needs no runtime file beside it, runs on 5.0 and later, asks
 to run as the invoking user, and is hardened: relocatable, no executable data, no exception
-handlers, and imports resolved from the system folder only."""
+handlers, and imports resolved from the system folder only; and that its version resource
+says the project's version and names, in Japanese and in neutral text.
+
+Usage: test_exe_properties.py EXE VERSION"""
 
 import os
 import sys
@@ -13,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
 import pe_reader  # noqa: E402
 
 EXE = os.environ.get("USBIO2_EXE", "build/win32/bin/usbio2-list.exe")
+VERSION = os.environ.get("USBIO2_VERSION", "")  # the project's x.y.z
 
 IMPORTS = {
     "kernel32.dll": None,  # any kernel32 function: the runtime is ours
@@ -91,11 +95,34 @@ class ExeProperties(unittest.TestCase):
         self.assertEqual(config["security_cookie"], 0)
         self.assertEqual(config["time_date_stamp"], 0)
 
+    def test_version_resource_in_japanese_and_neutral_text(self):
+        self.assertEqual(len(self.pe["version_info"]), 1, "not one version resource")
+        info = self.pe["version_info"][0]
+        major, minor, patch = (int(part) for part in VERSION.split("."))
+        fixed = info["fixed"]
+        for half in ("file", "product"):
+            self.assertEqual(fixed[half + "_version_ms"], major << 16 | minor, half)
+            self.assertEqual(fixed[half + "_version_ls"], patch << 16, half)
+        self.assertEqual(fixed["file_os"], 0x40004)  # VOS_NT_WINDOWS32
+        self.assertEqual(fixed["file_type"], 1)  # VFT_APP
+        self.assertEqual(fixed["file_flags"], 0)  # no debug, pre-release or patched build
+        # Japanese first, then neutral; both tables UTF-16 (code page 1200).
+        self.assertEqual(info["translations"], [[0x0411, 1200], [0x0000, 1200]])
+        self.assertEqual(sorted(info["strings"]), ["000004B0", "041104B0"])
+        text = VERSION + ".0"
+        common = {"FileVersion": text, "ProductVersion": text, "ProductName": "usbio2-list",
+                  "InternalName": "usbio2-list", "OriginalFilename": "usbio2-list.exe"}
+        descriptions = {"041104B0": "接続されている USB-IO2 の一覧",
+                        "000004B0": "Lists the connected USB-IO2 units"}
+        for table, description in descriptions.items():
+            self.assertEqual(info["strings"][table],
+                             dict(common, FileDescription=description), table)
+
     def test_header_checksum_is_current(self):
         self.assertEqual(self.pe["checksum"], self.pe["computed_checksum"])
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1:
-        EXE = sys.argv.pop(1)
+    if len(sys.argv) > 2:
+        EXE, VERSION = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main(verbosity=2)
