@@ -6,7 +6,8 @@ simulated machine, the exact log of platform calls. Console cases start the exe 
 into a shell in a real terminal (tmux) and read the screen back.
 
   e2e_cases.py --list
-  e2e_cases.py --exe usbio2-list.exe --fakes DIR CASE...   (USBIO2_WINEPREFIX: the prefix)
+  e2e_cases.py --exe usbio2-list.exe --fakes DIR [--download ZIP] CASE...
+      (USBIO2_WINEPREFIX: the prefix)
 """
 
 import argparse
@@ -18,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 from dataclasses import dataclass, field
 from typing import List
 
@@ -53,6 +55,7 @@ class Case:
     output: str = "pipe"           # pipe | file (and a pipe, the same bytes) | console
     locale: str = JAPANESE
     stdout_hex: str = ""           # the exact bytes, spelled out so that no converter is trusted
+    exe: str = "built"             # built | download (unpacked from the zip users download)
 
 
 MIX = [
@@ -92,6 +95,9 @@ CASES = [
     # The real exe on Wine's own HID stack, which holds no unit: "USB-IO2が見つかりません" CR LF
     # in CP932.
     Case("not_found", 1, platform="wine",
+         stdout_hex="5553422d494f3282aa8ca982c282a982e882dc82b982f10d0a"),
+    # The same, run from the folder a user unpacks the Windows zip into.
+    Case("download_not_found", 1, platform="wine", exe="download",
          stdout_hex="5553422d494f3282aa8ca982c282a982e882dc82b982f10d0a"),
     Case("no_interfaces", 1),
     Case("set_unobtainable", 1, set_unobtainable=True),
@@ -258,10 +264,22 @@ def start_server(env):
         subprocess.run(["wine", "wineboot"], env=env, check=True, timeout=300, **quiet)
 
 
-def run_case(case, exe):
+def unpack_download(download, folder):
+    """The exe of the zip, unpacked into the case folder as a user unpacks it."""
+    with zipfile.ZipFile(download) as packed:
+        packed.extractall(folder.unix)
+        exes = [n for n in packed.namelist() if n.endswith("/usbio2-list.exe")]
+    if len(exes) != 1:
+        raise Failure("not one usbio2-list.exe in a folder of %s: %s" % (download, exes))
+    return os.path.join(folder.unix, exes[0])
+
+
+def run_case(case, exe, download=None):
     prefix = os.environ["USBIO2_WINEPREFIX"]
     folder = CaseFolder(prefix, case.name)
     folder.install(case.interfaces, case.set_unobtainable)
+    if case.exe == "download":
+        exe = unpack_download(download, folder)
     paths = [folder.device_path(i) for i in listed(case.interfaces)]
     check("the case's stated status against its devices", expected_status(paths), case.status)
     env = wine_environment(case, folder)
@@ -305,6 +323,7 @@ def main():
                         help="start the prefix's Wine server, as every case does first")
     parser.add_argument("--exe")
     parser.add_argument("--fakes", help="the folder of the test-only hid.dll and setupapi.dll")
+    parser.add_argument("--download", help="the Windows zip, for the cases that unpack it")
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     by_name = {case.name: case for case in CASES}
@@ -320,7 +339,7 @@ def main():
             if name == "fake_exports":
                 summary = check_fake_exports(args.exe, args.fakes)
             else:
-                summary = run_case(by_name[name], args.exe)
+                summary = run_case(by_name[name], args.exe, args.download)
             print("%s: ok (%s)" % (name, summary))
         except Failure as failure:
             print("%s: FAILED\n%s" % (name, failure))

@@ -1,0 +1,35 @@
+#!/usr/bin/env python3
+"""Makes one of the download's instruction texts from its template: fills in the version and
+the exe's SHA-256, and writes it as Notepad on any Windows since XP reads it, UTF-8 with a
+byte-order mark and CR LF line ends.
+
+Usage: user_text.py TEMPLATE OUTPUT VERSION EXE"""
+
+import hashlib
+import re
+import sys
+
+
+def main(template, output, version, exe):
+    with open(template, encoding="utf-8") as f:
+        text = f.read()
+    with open(exe, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    text = text.replace("@PROJECT_VERSION@", version).replace("@USBIO2_EXE_SHA256@", digest)
+    left = re.findall(r"@[A-Z0-9_]+@", text)
+    if left:
+        print("%s: no value for %s" % (template, ", ".join(sorted(set(left)))), file=sys.stderr)
+        return 1
+    if "\r" in text or "\ufeff" in text:
+        print("%s: keep the template in LF without a byte-order mark" % template,
+              file=sys.stderr)
+        return 1
+    with open(output, "wb") as f:
+        f.write(b"\xef\xbb\xbf" + text.replace("\n", "\r\n").encode("utf-8"))
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    sys.exit(main(*sys.argv[1:]))

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The Windows download as cpack makes it from the win32 build: usbio2-list-VERSION-win32.zip,
+one folder holding the built exe and its instructions in Japanese and English, which Notepad
+reads (UTF-8 with a byte-order mark, CR LF) and which carry the version and the exe's SHA-256;
+its entries sorted, timed at the last commit (or SOURCE_DATE_EPOCH), with set modes, so that
+packing again anywhere gives the same bytes.
+
+Usage: check_zip.py BUILD_DIR SOURCE_DIR EXE VERSION OUTPUT_DIR
+(the zip stays in OUTPUT_DIR for the Wine case that runs the exe unpacked from it)"""
+
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+BUILD = SOURCE = EXE = VERSION = OUTPUT = None
+
+
+def pack(output, **environment):
+    """cpack's zip into OUTPUT, with ENVIRONMENT's changes (None removes a variable); its
+    bytes. A umask entry sets the umask cpack runs under."""
+    env = dict(os.environ)
+    umask = environment.pop("umask", None)
+    for name, value in environment.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    subprocess.run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-G", "ZIP",
+                    "-B", output], env=env, check=True, stdout=subprocess.DEVNULL,
+                   preexec_fn=(lambda: os.umask(umask)) if umask is not None else None)
+    with open(os.path.join(output, "usbio2-list-%s-win32.zip" % VERSION), "rb") as f:
+        return f.read()
+
+
+def commit_time():
+    return int(subprocess.run(["git", "-C", SOURCE, "log", "-1", "--format=%ct"], check=True,
+                              capture_output=True, text=True).stdout)
+
+
+class Download(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # As a user's build makes it: the time from the last commit, no variable set.
+        cls.packed = pack(OUTPUT, SOURCE_DATE_EPOCH=None)
+        cls.zip = zipfile.ZipFile(os.path.join(OUTPUT, "usbio2-list-%s-win32.zip" % VERSION))
+        with open(EXE, "rb") as f:
+            cls.exe = f.read()
+        cls.folder = "usbio2-list-%s-win32/" % VERSION
+
+    def test_one_folder_with_the_exe_and_two_texts_sorted(self):
+        self.assertEqual([e.filename for e in self.zip.infolist()],
+                         [self.folder + name for name in
+                          ("README.en.txt", "README.ja.txt", "usbio2-list.exe")])
+        self.assertIsNone(self.zip.testzip())
+
+    def test_the_exe_is_the_built_one(self):
+        self.assertEqual(self.zip.read(self.folder + "usbio2-list.exe"), self.exe)
+
+    def test_entries_timed_at_the_last_commit_with_set_modes(self):
+        stamp = time.gmtime(commit_time() & ~1)[:6]  # a zip time is even-second
+        modes = {"README.en.txt": 0o100644, "README.ja.txt": 0o100644,
+                 "usbio2-list.exe": 0o100755}
+        for entry in self.zip.infolist():
+            name = entry.filename[len(self.folder):]
+            self.assertEqual(entry.date_time, stamp, name)
+            self.assertEqual(entry.create_system, 3, name)  # Unix: the modes count
+            self.assertEqual(entry.external_attr >> 16, modes[name], name)
+            self.assertEqual(entry.extra, b"", name)  # no owner, no access or change time
+            self.assertEqual(entry.compress_type, zipfile.ZIP_DEFLATED, name)
+
+    def test_texts_for_notepad_with_the_version_and_the_exe_digest(self):
+        digest = hashlib.sha256(self.exe).hexdigest()
+        for language in ("ja", "en"):
+            raw = self.zip.read(self.folder + "README.%s.txt" % language)
+            self.assertTrue(raw.startswith(b"\xef\xbb\xbf"), language + ": no byte-order mark")
+            self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), language + ": a bare LF")
+            self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), language + ": a bare CR")
+            text = raw[3:].decode("utf-8")
+            self.assertNotIn("@", text.replace("@echo", ""), language + ": a placeholder left")
+            for needed in (VERSION, digest, "usbio2-list.exe", "USB-IO2が見つかりません",
+                           "USB-IO2の接続数 2個", "%ERRORLEVEL%", "$LASTEXITCODE",
+                           "-1073741801", "PowerShell", "cmd"):
+                self.assertIn(needed, text, language)
+
+    def test_same_bytes_whatever_the_zone_umask_and_moment(self):
+        with tempfile.TemporaryDirectory() as other:
+            time.sleep(1.1)  # the staged files' own times differ from the first packing's
+            again = pack(other, SOURCE_DATE_EPOCH=str(commit_time()), TZ="Asia/Tokyo",
+                         umask=0o077)
+        self.assertEqual(again, self.packed)
+
+    def test_source_date_epoch_sets_the_time(self):
+        with tempfile.TemporaryDirectory() as other:
+            pack(other, SOURCE_DATE_EPOCH="1700000001")
+            with zipfile.ZipFile(os.path.join(other, "usbio2-list-%s-win32.zip" % VERSION)) as z:
+                self.assertEqual({e.date_time for e in z.infolist()}, {(2023, 11, 14, 22, 13, 20)})
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 6:
+        sys.exit(__doc__)
+    BUILD, SOURCE, EXE, VERSION, OUTPUT = sys.argv[1:6]
+    del sys.argv[1:6]
+    unittest.main(verbosity=2)
