@@ -21,6 +21,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 # The C library, found by dpkg-shlibdeps; nothing else (not udev: the tool works without it).
 field Depends | grep -Eqx 'libc6 \(>= [0-9.]+\)' || fail "Depends: $(field Depends)"
+[ "$(field Maintainer)" = "usbio2-list maintainers <usbio2-list@localhost>" ] ||
+  fail "Maintainer: $(field Maintainer)"
+field Description | head -1 | grep -qx 'list the connected USB-IO2 units' ||
+  fail "Description's summary: $(field Description | head -1)"
+field Description | grep -q 'vendor ID 0x1352 and product ID 0x0120 or 0x0121' ||
+  fail "Description does not say what a unit is: $(field Description)"
+# Installed-Size as dpkg counts it: each file's KiB rounded up, 1 for each directory; never the
+# blocks of the file system the package was staged on.
+counted=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv |
+  awk '$1 ~ /^-/ { total += int(($3 + 1023) / 1024); next } { total += 1 } END { print total }')
+[ "$(field Installed-Size)" = "$counted" ] ||
+  fail "Installed-Size: $(field Installed-Size), its files count $counted"
 for relation in Pre-Depends Recommends; do
   [ -z "$(field $relation)" ] || fail "$relation: $(field $relation)"
 done
