@@ -81,4 +81,14 @@ TEST(UdevRule, TheManPageStatesTheSameIdentity) {
   EXPECT_NE(page.find("/usr/lib/udev/rules.d/70\\-usbio2.rules"), std::string::npos);
 }
 
+// The Japanese man page states it in the same words.
+TEST(UdevRule, TheJapaneseManPageStatesTheSameIdentity) {
+  std::string page = Read("packaging/linux/usbio2-list.ja.1.in");
+  for (char& c : page) c = c == '\n' ? ' ' : c;
+  EXPECT_NE(page.find("ベンダー ID 0x1352、プロダクト ID 0x0120 または 0x0121 の USB HID"),
+            std::string::npos);
+  EXPECT_NE(page.find("(ベンダー 1352、プロダクト 0120 と 0121)"), std::string::npos);
+  EXPECT_NE(page.find("/usr/lib/udev/rules.d/70\\-usbio2.rules"), std::string::npos);
+}
+
 }  // namespace
