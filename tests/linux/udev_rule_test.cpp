@@ -64,12 +64,14 @@ TEST(UdevRule, GivesTheUnitsNodesToPlugdevAndTheSeat) {
   EXPECT_EQ(Pairs(rules[0]), expected);
 }
 
-// The README shows the rule as the package installs it.
-TEST(UdevRule, TheReadmeShowsTheSameRule) {
+// The READMEs, English and Japanese, show the rule as the package installs it.
+TEST(UdevRule, TheReadmesShowTheSameRule) {
   const std::vector<std::string> rules = RuleLines(Read("packaging/linux/70-usbio2.rules"));
   ASSERT_EQ(rules.size(), 1u);
-  const std::string readme = Read("README.md");
-  EXPECT_NE(readme.find("\n" + rules[0] + "\n"), std::string::npos) << rules[0];
+  for (const char* name : {"README.md", "README.ja.md"}) {
+    const std::string readme = Read(name);
+    EXPECT_NE(readme.find("\n" + rules[0] + "\n"), std::string::npos) << name << ": " << rules[0];
+  }
 }
 
 // The man page states the identity as the rule and the tool apply it.
