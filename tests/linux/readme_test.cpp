@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/linux/source_file.h"
 
-std::string Read(const std::string& relative) {
-  std::ifstream file(std::string(USBIO2_SOURCE_DIR) + "/" + relative);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+namespace {
 
 // The fenced blocks of a Markdown text that show a run of the tool: a prompt, then its output.
 std::vector<std::string> SampleRuns(const std::string& text) {
@@ -36,14 +30,14 @@ std::vector<std::string> SampleRuns(const std::string& text) {
 }
 
 TEST(Readme, TheJapaneseReadmeShowsTheSameRuns) {
-  const std::vector<std::string> english = SampleRuns(Read("README.md"));
+  const std::vector<std::string> english = SampleRuns(ReadSourceFile("README.md"));
   // The Windows runs with no unit and with two, and the Linux run with two.
   ASSERT_EQ(english.size(), 3u);
-  EXPECT_EQ(SampleRuns(Read("README.ja.md")), english);
+  EXPECT_EQ(SampleRuns(ReadSourceFile("README.ja.md")), english);
 }
 
 TEST(Readme, TheJapaneseReadmeShowsBothReports) {
-  const std::string japanese = Read("README.ja.md");
+  const std::string japanese = ReadSourceFile("README.ja.md");
   EXPECT_NE(japanese.find("\n> usbio2-list\nUSB-IO2が見つかりません\n```\n"), std::string::npos);
   EXPECT_NE(japanese.find("\n> usbio2-list\nUSB-IO2の接続数 2個\n\\\\?\\hid#vid_1352&pid_0120#"),
             std::string::npos);
