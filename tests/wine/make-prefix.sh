@@ -28,8 +28,15 @@ if [ -n "$table" ] && [ "$(cat "$table/.usbio2-route" 2>/dev/null)" = "$route" ]
     echo "the table's own prefix $table serves these rows: it took the $route route too"
 else
     [ ! -L "$WINEPREFIX" ] || rm "$WINEPREFIX"
-    "$here/../../tools/wine-prefix" "$kind" "$WINEPREFIX" >/dev/null
-    # Every run: the fakes may have been rebuilt since.
+    # Where the guest runs the cases, its DLL folders link to Wine's own DLLs, which the guest
+    # reads from its cached view of this machine's root rather than over the shared build
+    # folder: a 64-bit prefix starts there in minutes fewer.
+    only=""
+    [ "$route" = host ] || only=--guest-only
+    "$here/../../tools/wine-prefix" $only "$kind" "$WINEPREFIX" >/dev/null
+    # Every run: the fakes may have been rebuilt since. Any link is removed first, as a copy
+    # through it would overwrite Wine's own DLL.
+    rm -f "$WINEPREFIX/drive_c/windows/$system/hid.dll" "$WINEPREFIX/drive_c/windows/$system/setupapi.dll"
     cp "$fakes/hid.dll" "$fakes/setupapi.dll" "$WINEPREFIX/drive_c/windows/$system/"
     echo "$route" >"$WINEPREFIX/.usbio2-route"
 fi
