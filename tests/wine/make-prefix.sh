@@ -36,8 +36,9 @@ else
     "$here/../../tools/wine-prefix" $only "$kind" "$WINEPREFIX" >/dev/null
     # Every run: the fakes may have been rebuilt since. Any link is removed first, as a copy
     # through it would overwrite Wine's own DLL.
-    rm -f "$WINEPREFIX/drive_c/windows/$system/hid.dll" "$WINEPREFIX/drive_c/windows/$system/setupapi.dll"
-    cp "$fakes/hid.dll" "$fakes/setupapi.dll" "$WINEPREFIX/drive_c/windows/$system/"
+    dlls=$WINEPREFIX/drive_c/windows/$system
+    rm -f "$dlls/hid.dll" "$dlls/setupapi.dll"
+    cp "$fakes/hid.dll" "$fakes/setupapi.dll" "$dlls/"
     echo "$route" >"$WINEPREFIX/.usbio2-route"
 fi
 # Its Wine server, started where the route runs the cases, as each case would otherwise.
