@@ -16,10 +16,13 @@ import time
 
 def main():
     prefix, runs, exes = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
+    # The 32-bit prefix on the 32-bit server, started here before any Wine process, as Wine
+    # would start Debian's default one, wineserver64 wherever wine64 is installed.
+    env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win32",
+               WINESERVER="/usr/lib/wine/wineserver32", WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="ja_JP.UTF-8")
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    server = subprocess.Popen(["wineserver", "-p", "-f"], env=env, **quiet)
+    server = subprocess.Popen([env["WINESERVER"], "-p", "-f"], env=env, **quiet)
     try:
         subprocess.run(["wine", "wineboot"], env=env, check=True, timeout=600, **quiet)
         times = {exe: [] for exe in exes}
@@ -31,7 +34,7 @@ def main():
                 subprocess.run(["wine", exe], env=env, timeout=120, **quiet)
                 times[exe].append(time.perf_counter() - start)
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, **quiet)
+        subprocess.run([env["WINESERVER"], "-k"], env=env, **quiet)
         server.wait()
     json.dump(times, sys.stdout)
     return 0

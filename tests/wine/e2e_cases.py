@@ -5,9 +5,9 @@ exact bytes of standard output, the exact exit status, an empty standard error a
 simulated machine, the exact log of platform calls. Console cases start the exe by typing
 into a shell in a real terminal (tmux) and read the screen back.
 
-  e2e_cases.py --list
+  e2e_cases.py --list [--arch win32|win64]
   e2e_cases.py --exe usbio2-list.exe --fakes DIR [--download ZIP] CASE...
-      (USBIO2_WINEPREFIX: the prefix)
+      (USBIO2_WINEPREFIX: the prefix; USBIO2_WINEARCH: its width, win32 unless set)
 """
 
 import argparse
@@ -34,6 +34,9 @@ JAPANESE = "ja_JP.UTF-8"
 # Wine's en-US locale: ANSI code page 1252, console (OEM) code page 437.
 WESTERN = "C.UTF-8"
 ANSI_CODE_PAGE = {JAPANESE: "cp932", WESTERN: "cp1252"}
+# The server each width of prefix runs on: a 32-bit prefix on the 32-bit server it has always
+# had, a 64-bit one on the 64-bit server that it needs.
+SERVER = {"win32": "wineserver32", "win64": "wineserver64"}
 
 
 def board(name, instance, interface_number=None, **options):
@@ -133,6 +136,18 @@ CASES = [
     Case("console_reencoded_for_console_code_page", 1, [ACCENTED], output="console",
          locale=WESTERN),
 ]
+
+
+def runs_in(case, arch):
+    """Whether CASE runs in a prefix of width ARCH. The 64-bit prefix runs the real platform's
+    not-found report and every case on the test platform DLLs, of the consoles only one:
+    a console case costs a terminal, and what it adds, the console's code page, is no part
+    of WoW64."""
+    if arch == "win32":
+        return True
+    if case.output == "console":
+        return case.name == "console_units"
+    return case.platform == "fakes" or case.name == "not_found"
 
 
 class Failure(Exception):
@@ -259,9 +274,27 @@ def start_server(env):
     the guest's life (which ends with the test run); here it lingers 15 s after the last run."""
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     linger = "-p" if os.environ.get("USBIO2_IN_GUEST") else "-p15"
-    # It fails when a server already runs: one started here earlier, and booted then.
-    if subprocess.run(["wineserver", linger], env=env, **quiet).returncode == 0:
+    # The prefix's own server (WINESERVER, wine-env.sh), as Wine would start another. It fails
+    # when a server already runs: one started here earlier, and booted then.
+    if subprocess.run([env["WINESERVER"], linger], env=env, **quiet).returncode == 0:
         subprocess.run(["wine", "wineboot"], env=env, check=True, timeout=300, **quiet)
+
+
+def prefix_servers(prefix):
+    """The programs of the live Wine servers of PREFIX, each found by the folder it works in,
+    which Wine names after the prefix's device and inode: server-DEV-INODE."""
+    info = os.stat(prefix)
+    folder = "server-%x-%x" % (info.st_dev, info.st_ino)
+    servers = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            program = os.path.basename(os.readlink("/proc/%s/exe" % pid))
+            if (program.startswith("wineserver")
+                    and os.path.basename(os.readlink("/proc/%s/cwd" % pid)) == folder):
+                servers.append(program)
+        except OSError:  # gone, or a zombie
+            pass
+    return servers
 
 
 def unpack_download(download, folder):
@@ -284,6 +317,7 @@ def run_case(case, exe, download=None):
     check("the case's stated status against its devices", expected_status(paths), case.status)
     env = wine_environment(case, folder)
     start_server(env)
+    check("the prefix's Wine server", prefix_servers(prefix), [SERVER[env["WINEARCH"]]])
     text = report_text(paths)
 
     if case.output == "console":
@@ -319,6 +353,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--list", action="store_true", help="print the case names")
+    parser.add_argument("--arch", choices=sorted(SERVER), default="win32",
+                        help="with --list: the cases of a prefix of this width")
     parser.add_argument("--start-server", action="store_true",
                         help="start the prefix's Wine server, as every case does first")
     parser.add_argument("--exe")
@@ -328,7 +364,8 @@ def main():
     args = parser.parse_args()
     by_name = {case.name: case for case in CASES}
     if args.list:
-        print(";".join(["fake_exports"] + list(by_name)))
+        names = [case.name for case in CASES if runs_in(case, args.arch)]
+        print(";".join((["fake_exports"] if args.arch == "win32" else []) + names))
         return 0
     if args.start_server:
         start_server(wine_environment(CASES[0], None))
