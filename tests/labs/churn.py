@@ -202,12 +202,45 @@ def stuck_state(pid):
     return " ".join(states)
 
 
+def tune_prefix(prefix, config):
+    """The session's settings, written into the copied prefix before Wine starts."""
+    if config.get("relay"):
+        # The relay trace of the exe's own imports: which call a run is in.
+        with open(f"{prefix}/user.reg", encoding="utf-8") as f:
+            text = f.read()
+        section = "[Software\\\\Wine\\\\Debug]"
+        at = text.index("\n", text.index("\n", text.index(section)) + 1) + 1
+        text = text[:at] + f'"RelayInclude"="{config["relay"]}"\n' + text[at:]
+        write_text(f"{prefix}/user.reg", text)
+    if config.get("udev_root"):
+        # Wine's HID bus then follows udev's events instead of watching /dev itself.
+        with open(f"{prefix}/system.reg", encoding="utf-8") as f:
+            text = f.read()
+        setting = '"DisableUdevd"=dword:00000001'
+        if setting not in text:
+            raise SystemExit("churn: the prefix has no DisableUdevd setting to turn off")
+        write_text(f"{prefix}/system.reg", text.replace(setting, setting[:-1] + "0"))
+
+
+def start_udev(root, events):
+    """Debian's udev, copied over the guest's root, its daemon started before any board."""
+    subprocess.run(f"tar -C '{root}' -cf - . | tar -C / -xf - --keep-directory-symlink",
+                   shell=True, check=True)
+    # The session runs in a chroot, where udevadm would otherwise ignore every request.
+    os.environ["SYSTEMD_IGNORE_CHROOT"] = "1"
+    subprocess.run(["/lib/systemd/systemd-udevd", "--daemon"], check=True)
+    subprocess.run(["udevadm", "control", "--ping"], check=True)
+    events.write("mark", "udev")
+
+
 def guest(records):
     config = read_json(f"{records}/config.json")
     events = Events(f"{records}/events.log")
     events.write("mark", "start")
     heartbeat = Heartbeat(events)
     heartbeat.start()
+    if config.get("udev_root"):
+        start_udev(config["udev_root"], events)
     subprocess.run([os.environ["LAB_BOARDS"], "set", *config["boards"]], check=True)
     gadgets = [Gadget(name) for name in sorted(os.listdir(GADGETS))]
     boards_by_hcd = {g.udc.rsplit(".", 1)[1]: g.serial for g in gadgets}
@@ -222,18 +255,17 @@ def guest(records):
         events.write("node", "add", node, f"0003:{vid}:{pid}", serial)
         events.write("node", "access", node)
     events.write("mark", "plugged")
+    # The boards come and go from here on, while Wine starts too.
+    plugger = Plugger(events, gadgets, config["seed"], config["interval_ms"])
+    plugger.start()
 
     session = None
     if config["build"] == "wine":
         subprocess.run(["cp", "-a", config["prefix"], config["guest_prefix"]], check=True)
         subprocess.run(["chown", "-R", "-h", "0:0", config["guest_prefix"]], check=True)
+        tune_prefix(config["guest_prefix"], config)
         env = wine_environment(config, config["session_debug"])
         subprocess.run(["/usr/lib/wine/wineserver32", "-p"], env=env, check=True)
-        if config.get("relay"):
-            # Which of the exe's calls a run is in: the relay trace of these alone.
-            subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v",
-                            "RelayInclude", "/d", config["relay"], "/f"], env=env, check=True,
-                           stdout=subprocess.DEVNULL)
         # The warm-up starts the session's own processes (the device host among them), which
         # keep its stderr: their lines go to the events log, timed, for the whole churn.
         events.write("mark", "warm-up")
@@ -246,8 +278,6 @@ def guest(records):
         session.wait()
         events.write("mark", "warmed", session.returncode)
 
-    plugger = Plugger(events, gadgets, config["seed"], config["interval_ms"])
-    plugger.start()
     if config["build"] == "linux":
         command = [config["tool"]]
         env = {"PATH": "/usr/bin:/bin", "LC_ALL": "ja_JP.UTF-8"}
@@ -271,6 +301,10 @@ def guest(records):
                     process.wait(timeout=config["run_timeout"])
                 except subprocess.TimeoutExpired:
                     stuck = stuck_state(process.pid)
+                    # Where every process stood, Wine's own among them.
+                    with open(f"{records}/run{index}.ps", "wb") as ps:
+                        subprocess.run(["ps", "-eLo", "pid,tid,stat,wchan:24,time,args"],
+                                       stdout=ps, check=False)
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
                 end = time.monotonic()
@@ -285,6 +319,13 @@ def guest(records):
     plugger.join()
     events.write("mark", "runs-done", plugger.count)
     if config["build"] == "wine":
+        # The device host's memory map, to name the library of a fault its trace shows.
+        for pid in os.listdir("/proc"):
+            try:
+                if pid.isdigit() and b"winedevice" in read_bytes(f"/proc/{pid}/cmdline"):
+                    write_text(f"{records}/winedevice-{pid}.maps", read_text(f"/proc/{pid}/maps"))
+            except OSError:
+                continue
         subprocess.run(["/usr/lib/wine/wineserver32", "-k"], env=env)
     # Late events of the last pull, then the end.
     time.sleep(1)
@@ -308,6 +349,46 @@ LINUX_PATH = re.compile(r"^/dev/(hidraw\d+)$")
 # this system has not (macOS's IOHID) ends at once with STATUS_NOT_IMPLEMENTED: no failure.
 WINE_FAILURE = re.compile(r"Unhandled (page fault|exception|illegal instruction)|"
                           r"bus wait returned status 0x(?!c0000002)|starting debugger")
+
+
+# A relay trace line: thread, Call or Ret, and the function or "PE DLL" with its module.
+RELAY = re.compile(r"^([0-9a-f]{4}):(Call|Ret) +(?:PE DLL \(.*module=[0-9A-F]+ L\"([^\"]+)\"|"
+                   r"([\w.]+)\().*?(?:ret=([0-9a-f]{8}))?$")
+
+
+def image_range(exe):
+    """The addresses the exe's image takes at its preferred base (PE32: it is not moved)."""
+    with open(exe, "rb") as f:
+        data = f.read(4096)
+    header = int.from_bytes(data[0x3C:0x40], "little")
+    base = int.from_bytes(data[header + 0x34:header + 0x38], "little")
+    size = int.from_bytes(data[header + 0x50:header + 0x54], "little")
+    return base, base + size
+
+
+def wine_call_open(trace, image):
+    """Where a run that overran stood, from the relay trace of its imports: the outermost call
+    of its first thread that never returned, or Wine's start-up before the exe's first call;
+    None when it stood in the exe's own code."""
+    stacks, first, from_exe = {}, None, False
+    for line in trace.splitlines():
+        m = RELAY.match(line)
+        if not m:
+            continue
+        thread, kind, module, function, ret = m.groups()
+        name = f"{module} start-up" if module else function
+        first = first or thread
+        stack = stacks.setdefault(thread, [])
+        if kind == "Call":
+            stack.append(name)
+            from_exe = from_exe or bool(ret and image[0] <= int(ret, 16) < image[1])
+        elif stack and stack[-1] == name:
+            stack.pop()
+    if stacks.get(first):
+        return f"in {stacks[first][0]}"
+    if not from_exe:
+        return "in Wine's start-up, before the exe's first call"
+    return None
 
 
 def unit_identities(table):
@@ -434,6 +515,7 @@ def judge(records, table):
     failures = [(moment, fields[0]) for moment, kind, fields in events
                 if kind == "wine" and WINE_FAILURE.search(fields[0])]
     plugs = sum(1 for _, kind, _ in events if kind in ("plug", "pull"))
+    image = image_range(config["exe"]) if build == "wine" else None
     runs = [json.loads(line) for line in read_text(f"{records}/runs.jsonl").splitlines()]
 
     listed = broken_rules = broken_by_wine = 0
@@ -441,13 +523,20 @@ def judge(records, table):
         raw = read_bytes(f"{records}/run{run['index']}.out")
         broken = judge_run(run, raw, build, units, holders, boards)
         wine_failed = [line for moment, line in failures if moment <= run["end"]]
+        if build == "wine" and run["overran"]:
+            # The exe waits on nothing of its own: time that ran out inside a Wine call (or
+            # before Wine reached the exe) is Wine's.
+            where = wine_call_open(read_bytes(f"{records}/run{run['index']}.err").decode(
+                errors="replace"), image)
+            if where:
+                wine_failed.append(f"the run overran {where}")
         if wine_failed:
             # The run came after Wine's own processes failed: not a pass, whatever it printed.
             broken_by_wine += 1
             crashed = broken and (run["overran"] or run["status"] < 0 or
                                   parse_report(raw, build)[0] is None)
             if crashed:
-                print(f"run {run['index']}: broken by Wine ({wine_failed[0][:160]}): "
+                print(f"run {run['index']}: broken by Wine ({wine_failed[-1][:160]}): "
                       f"{'; '.join(broken)}")
                 continue
         if broken:

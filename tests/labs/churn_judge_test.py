@@ -49,11 +49,20 @@ def wine_report(*paths):
 
 
 class JudgeTest(unittest.TestCase):
-    def judge(self, build, runs, events=EVENTS):
-        """The judge's status and printed lines for RUNS: (start, end, status, stdout, overran)."""
+    def judge(self, build, runs, events=EVENTS, traces=None):
+        """The judge's status and printed lines for RUNS: (start, end, status, stdout, overran),
+        with the exe's relay traces of the runs TRACES names."""
         with tempfile.TemporaryDirectory() as records:
+            # The image header of an exe at 0x400000, 0x7000 bytes long.
+            header = bytearray(4096)
+            header[0x3C:0x40] = (0x80).to_bytes(4, "little")
+            header[0x80 + 0x34:0x80 + 0x38] = (0x400000).to_bytes(4, "little")
+            header[0x80 + 0x50:0x80 + 0x54] = (0x7000).to_bytes(4, "little")
+            with open(f"{records}/exe", "wb") as f:
+                f.write(header)
             with open(f"{records}/config.json", "w", encoding="utf-8") as f:
-                json.dump({"build": build, "runs": len(runs), "boards": BOARDS}, f)
+                json.dump({"build": build, "runs": len(runs), "boards": BOARDS,
+                           "exe": f"{records}/exe"}, f)
             with open(f"{records}/events.log", "w", encoding="utf-8") as f:
                 for moment, *fields in events:
                     f.write("\t".join([f"{moment:.6f}", *fields]) + "\n")
@@ -64,17 +73,19 @@ class JudgeTest(unittest.TestCase):
                                         "stuck": "1:S:pipe_read:3" if overran else ""}) + "\n")
                     with open(f"{records}/run{index}.out", "wb") as out_file:
                         out_file.write(out)
+                    with open(f"{records}/run{index}.err", "w", encoding="utf-8") as err_file:
+                        err_file.write((traces or {}).get(index, ""))
             printed = io.StringIO()
             with contextlib.redirect_stdout(printed):
                 status = churn.judge(records, TABLE)
         return status, printed.getvalue()
 
-    def assertBroken(self, build, run, reason, events=EVENTS):
+    def assertBroken(self, build, run, reason, events=EVENTS, trace=""):
         # A run that lists units and one that does not keep the exe's runs meaningful.
         fine = [(1.5, 1.6, 1, linux_report("/dev/hidraw0") if build == "linux"
                  else wine_report(wine_path("1352", "0120", "CHURN-0120")), False),
                 (3.0, 3.1, 1, linux_report() if build == "linux" else wine_report(), False)]
-        status, printed = self.judge(build, fine + [run], events)
+        status, printed = self.judge(build, fine + [run], events, {2: trace})
         self.assertEqual(status, 1, printed)
         self.assertIn("FAIL run 2", printed)
         self.assertIn(reason, printed)
@@ -157,6 +168,28 @@ class JudgeTest(unittest.TestCase):
         ], failed)
         self.assertEqual(status, 1, printed)
         self.assertIn("FAIL run 0", printed)
+
+    def test_wine_overrun_inside_a_wine_call_is_wines(self):
+        start = ('0020:Call PE DLL (proc=6AEF88F0,module=6AEC0000 L"SETUPAPI.dll",'
+                 'reason=PROCESS_ATTACH,res=0060FD24)\n'
+                 '0020:Ret  PE DLL (proc=6AEF88F0,module=6AEC0000 L"SETUPAPI.dll",'
+                 'reason=PROCESS_ATTACH,res=0060FD24) retval=1\n')
+        opened = (start + '0020:Call KERNEL32.CreateFileW(0015ec0c L"\\\\?\\hid#x",c0000000) '
+                  'ret=0040166f\n0020:Ret  KERNEL32.CreateFileW() retval=00000030 ret=0040166f\n')
+        in_call = opened + "0020:Call hid.HidD_GetAttributes(00000030,0060fe68) ret=00401680\n"
+        fine = [(1.0, 2.0, 2, wine_report(wine_path("1352", "0120", "CHURN-0120"),
+                                          wine_path("1352", "0121", "CHURN-0121")), False),
+                (3.0, 4.0, 1, wine_report(), False)]
+        for trace, where in ((in_call, "in hid.HidD_GetAttributes"),
+                             (start, "in Wine's start-up")):
+            status, printed = self.judge("wine", fine + [(4.0, 14.0, -9, b"", True)], EVENTS,
+                                         {2: trace})
+            self.assertEqual(status, 0, printed)
+            self.assertIn(f"run 2: broken by Wine (the run overran {where}", printed)
+            self.assertIn("0 runs broke a rule, 1 runs broken by Wine", printed)
+        # Every call returned to the exe, whose own code then ran out of time: ours.
+        self.assertBroken("wine", (4.0, 14.0, -9, b"", True), "did not end within its time",
+                          trace=opened)
 
 
 if __name__ == "__main__":
