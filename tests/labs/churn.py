@@ -86,7 +86,11 @@ class Monitor(threading.Thread):
             ready, _, _ = select.select([self.sock, self.stop_pipe[0]], [], [])
             if self.sock not in ready:
                 return
-            data = self.sock.recv(65536)
+            try:
+                data = self.sock.recv(65536)
+            except OSError as error:  # ENOBUFS: the kernel dropped events
+                self.events.write("mark", "events-lost", error.strerror)
+                continue
             moment = time.monotonic()
             fields = data.split(b"\0")
             env = dict(f.decode(errors="replace").split("=", 1) for f in fields[1:] if b"=" in f)
@@ -104,9 +108,12 @@ class Monitor(threading.Thread):
                     board = self.boards_by_hcd.get(hcd.group(1), "-")
                 self.events.write("node", "add", node, identity, board, at=moment)
                 if self.give_access:
+                    # Timed before the change, so that no run that ends after it can be
+                    # thought to have ended before it.
+                    before = time.monotonic()
                     try:
                         os.chmod(f"/dev/{node}", 0o666)
-                        self.events.write("node", "access", node)
+                        self.events.write("node", "access", node, at=before)
                     except OSError as error:  # gone again already
                         self.events.write("node", "noaccess", node, error.strerror)
             elif env.get("ACTION") == "remove":
@@ -517,6 +524,9 @@ def judge(records, table):
     plugs = sum(1 for _, kind, _ in events if kind in ("plug", "pull"))
     image = image_range(config["exe"]) if build == "wine" else None
     runs = [json.loads(line) for line in read_text(f"{records}/runs.jsonl").splitlines()]
+    if any(kind == "mark" and fields[0] == "events-lost" for _, kind, fields in events):
+        print("FAIL churn: the kernel dropped uevents, the node log is not whole")
+        return 1
 
     listed = broken_rules = broken_by_wine = 0
     for run in runs:
