@@ -112,6 +112,10 @@ class Monitor(threading.Thread):
                     # thought to have ended before it.
                     before = time.monotonic()
                     try:
+                        # Only while the name is still this device's: a later holder of the
+                        # number gets its access from its own event.
+                        if os.path.realpath(f"/sys/class/hidraw/{node}") != "/sys" + env["DEVPATH"]:
+                            raise FileNotFoundError(2, "held by another device already")
                         os.chmod(f"/dev/{node}", 0o666)
                         self.events.write("node", "access", node, at=before)
                     except OSError as error:  # gone again already
