@@ -10,6 +10,7 @@ Usage: check_zip.py BUILD_DIR SOURCE_DIR EXE VERSION OUTPUT_DIR
 
 import hashlib
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -81,7 +82,7 @@ class Download(unittest.TestCase):
             self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), language + ": a bare LF")
             self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), language + ": a bare CR")
             text = raw[3:].decode("utf-8")
-            self.assertNotIn("@", text.replace("@echo", ""), language + ": a placeholder left")
+            self.assertIsNone(re.search(r"@[A-Z0-9_]+@", text), language + ": a placeholder left")
             for needed in (VERSION, digest, "usbio2-list.exe", "USB-IO2が見つかりません",
                            "USB-IO2の接続数 2個", "%ERRORLEVEL%", "$LASTEXITCODE",
                            "-1073741801", "PowerShell", "cmd"):

@@ -38,7 +38,7 @@ for relation in Pre-Depends Recommends; do
 done
 
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/usbio2-list ./usr/lib/udev/rules.d/70-usbio2.rules ./usr/share/man/man1/usbio2-list.1.gz " ] ||
+[ "$files" = "./usr/bin/usbio2-list ./usr/lib/udev/rules.d/70-usbio2.rules ./usr/share/man/ja/man1/usbio2-list.1.gz ./usr/share/man/man1/usbio2-list.1.gz " ] ||
   fail "files: $files"
 
 control=$out/control

@@ -3,20 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/linux/source_file.h"
 
-std::string Read(const std::string& relative) {
-  std::ifstream file(std::string(USBIO2_SOURCE_DIR) + "/" + relative);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+namespace {
 
 // The rule lines of a rules file: neither blank nor a comment.
 std::vector<std::string> RuleLines(const std::string& text) {
@@ -51,7 +45,8 @@ std::map<std::string, std::string> Pairs(const std::string& rule) {
 }
 
 TEST(UdevRule, GivesTheUnitsNodesToPlugdevAndTheSeat) {
-  const std::vector<std::string> rules = RuleLines(Read("packaging/linux/70-usbio2.rules"));
+  const std::vector<std::string> rules =
+      RuleLines(ReadSourceFile("packaging/linux/70-usbio2.rules"));
   ASSERT_EQ(rules.size(), 1u);
   const std::map<std::string, std::string> expected = {
       {"SUBSYSTEM==", "hidraw"},
@@ -64,20 +59,33 @@ TEST(UdevRule, GivesTheUnitsNodesToPlugdevAndTheSeat) {
   EXPECT_EQ(Pairs(rules[0]), expected);
 }
 
-// The README shows the rule as the package installs it.
-TEST(UdevRule, TheReadmeShowsTheSameRule) {
-  const std::vector<std::string> rules = RuleLines(Read("packaging/linux/70-usbio2.rules"));
+// The READMEs, English and Japanese, show the rule as the package installs it.
+TEST(UdevRule, TheReadmesShowTheSameRule) {
+  const std::vector<std::string> rules =
+      RuleLines(ReadSourceFile("packaging/linux/70-usbio2.rules"));
   ASSERT_EQ(rules.size(), 1u);
-  const std::string readme = Read("README.md");
-  EXPECT_NE(readme.find("\n" + rules[0] + "\n"), std::string::npos) << rules[0];
+  for (const char* name : {"README.md", "README.ja.md"}) {
+    const std::string readme = ReadSourceFile(name);
+    EXPECT_NE(readme.find("\n" + rules[0] + "\n"), std::string::npos) << name << ": " << rules[0];
+  }
 }
 
 // The man page states the identity as the rule and the tool apply it.
 TEST(UdevRule, TheManPageStatesTheSameIdentity) {
-  std::string page = Read("packaging/linux/usbio2-list.1.in");
+  std::string page = ReadSourceFile("packaging/linux/usbio2-list.1.in");
   for (char& c : page) c = c == '\n' ? ' ' : c;  // a sentence may be wrapped anywhere
   EXPECT_NE(page.find("vendor ID 0x1352 and product ID 0x0120 or 0x0121"), std::string::npos);
   EXPECT_NE(page.find("(vendor 1352, products 0120 and 0121)"), std::string::npos);
+  EXPECT_NE(page.find("/usr/lib/udev/rules.d/70\\-usbio2.rules"), std::string::npos);
+}
+
+// The Japanese man page states it in the same words.
+TEST(UdevRule, TheJapaneseManPageStatesTheSameIdentity) {
+  std::string page = ReadSourceFile("packaging/linux/usbio2-list.ja.1.in");
+  for (char& c : page) c = c == '\n' ? ' ' : c;
+  EXPECT_NE(page.find("ベンダー ID 0x1352、プロダクト ID 0x0120 または 0x0121 の USB HID"),
+            std::string::npos);
+  EXPECT_NE(page.find("(ベンダー 1352、プロダクト 0120 と 0121)"), std::string::npos);
   EXPECT_NE(page.find("/usr/lib/udev/rules.d/70\\-usbio2.rules"), std::string::npos);
 }
 
