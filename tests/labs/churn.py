@@ -144,19 +144,31 @@ class Gadget:
 
 class Plugger(threading.Thread):
     """Pulls or plugs one board, chosen at random, after each random pause: the schedule is the
-    seed's, the moments the guest's."""
+    seed's, the moments the guest's. With a hold, a board stays as it is at least that long,
+    and the choice is among the boards that have."""
 
-    def __init__(self, events, gadgets, seed, interval_ms):
+    def __init__(self, events, gadgets, seed, interval_ms, hold_ms=0):
         super().__init__(daemon=True)
         self.events, self.gadgets = events, gadgets
         self.rng = random.Random(seed)
         self.low, self.high = interval_ms
+        self.hold = hold_ms / 1000
+        self.changed = {g.serial: time.monotonic() for g in gadgets}
         self.done = threading.Event()
         self.count = 0
 
     def run(self):
         while not self.done.wait(self.rng.uniform(self.low, self.high) / 1000):
-            self.rng.choice(self.gadgets).toggle(self.events)
+            ready = []
+            while not ready:
+                now = time.monotonic()
+                ready = [g for g in self.gadgets if now - self.changed[g.serial] >= self.hold]
+                if not ready and self.done.wait(
+                        min(self.changed.values()) + self.hold - now):
+                    return
+            board = self.rng.choice(ready)
+            board.toggle(self.events)
+            self.changed[board.serial] = time.monotonic()
             self.count += 1
 
 
@@ -267,13 +279,22 @@ def guest(records):
         events.write("node", "access", node)
     events.write("mark", "plugged")
     # The boards come and go from here on, while Wine starts too.
-    plugger = Plugger(events, gadgets, config["seed"], config["interval_ms"])
+    plugger = Plugger(events, gadgets, config["seed"], config["interval_ms"],
+                      config.get("hold_ms", 0))
     plugger.start()
 
     session = None
     if config["build"] == "wine":
-        subprocess.run(["cp", "-a", config["prefix"], config["guest_prefix"]], check=True)
-        subprocess.run(["chown", "-R", "-h", "0:0", config["guest_prefix"]], check=True)
+        # The shared copy, root's already, under a layer that takes the session's writes:
+        # copying it over the shared folder would take half a minute of emulated time.
+        layers = config["guest_prefix"] + ".layers"
+        os.makedirs(f"{layers}/upper")
+        os.makedirs(f"{layers}/work")
+        os.makedirs(config["guest_prefix"])
+        subprocess.run(["mount", "-t", "overlay", "-o",
+                        f"lowerdir={config['prefix']},upperdir={layers}/upper,"
+                        f"workdir={layers}/work", "churn-prefix", config["guest_prefix"]],
+                       check=True)
         tune_prefix(config["guest_prefix"], config)
         env = wine_environment(config, config["session_debug"])
         subprocess.run(["/usr/lib/wine/wineserver32", "-p"], env=env, check=True)
@@ -567,8 +588,10 @@ def judge(records, table):
     ok = broken_rules == 0 and len(runs) == config["runs"]
     if len(runs) != config["runs"]:
         print(f"FAIL churn: {len(runs)} of {config['runs']} runs recorded")
-    if build == "wine" and not broken_by_wine and (listed == 0 or listed == len(runs)):
-        print("FAIL churn: every run listed units, or none did: Wine's view did not change")
+    judged = len(runs) - broken_by_wine - broken_rules
+    if build == "wine" and (listed == 0 or listed == judged):
+        print(f"FAIL churn: of the {judged} runs Wine left whole, {listed} listed units: "
+              "Wine's view did not change, and the churn proved nothing")
         ok = False
     return 0 if ok else 1
 

@@ -156,11 +156,20 @@ class JudgeTest(unittest.TestCase):
         status, printed = self.judge("wine", [
             (1.0, 2.0, 2, wine_report(wine_path("1352", "0120", "CHURN-0120"),
                                       wine_path("1352", "0121", "CHURN-0121")), False),
+            (2.1, 2.4, 1, wine_report(), False),
             (3.0, 4.0, 1, wine_report(), False),
             (4.0, 14.0, -9, b"", True),
         ], failed)
         self.assertEqual(status, 0, printed)
         self.assertIn("1 runs listed units, 0 runs broke a rule, 2 runs broken by Wine", printed)
+        # Wine failed before the runs could show a change: the churn proved nothing.
+        status, printed = self.judge("wine", [
+            (1.0, 2.0, 2, wine_report(wine_path("1352", "0120", "CHURN-0120"),
+                                      wine_path("1352", "0121", "CHURN-0121")), False),
+            (3.0, 4.0, 1, wine_report(), False),
+        ], failed)
+        self.assertEqual(status, 1, printed)
+        self.assertIn("of the 1 runs Wine left whole, 1 listed units", printed)
         # Still a rule broken when the report itself is wrong after Wine's failure.
         status, printed = self.judge("wine", [
             (1.0, 2.0, 2, wine_report(wine_path("1352", "0120", "CHURN-0120")), False),
