@@ -278,10 +278,13 @@ def guest(records):
         events.write("node", "add", node, f"0003:{vid}:{pid}", serial)
         events.write("node", "access", node)
     events.write("mark", "plugged")
-    # The boards come and go from here on, while Wine starts too.
     plugger = Plugger(events, gadgets, config["seed"], config["interval_ms"],
                       config.get("hold_ms", 0))
-    plugger.start()
+    # The boards come and go from here on; for Wine, from the first run of its session on
+    # (--while-wine-starts: from here too), as a device host still starting up meets them
+    # worst.
+    if config["build"] == "linux" or config.get("churn_at_start"):
+        plugger.start()
 
     session = None
     if config["build"] == "wine":
@@ -310,6 +313,9 @@ def guest(records):
         session.wait()
         events.write("mark", "warmed", session.returncode)
 
+    if not plugger.is_alive():
+        plugger.changed = {serial: time.monotonic() for serial in plugger.changed}
+        plugger.start()
     if config["build"] == "linux":
         command = [config["tool"]]
         env = {"PATH": "/usr/bin:/bin", "LC_ALL": "ja_JP.UTF-8"}
