@@ -1,0 +1,615 @@
+#!/usr/bin/env python3
+"""Boards that come and go: the lab guest's side of a churn run (see tests/labs/churn).
+
+    churn.py guest RECORDS     in the guest, as root: plugs and pulls the boards on the seeded
+                               schedule of RECORDS/config.json while one build runs in a loop
+    churn.py judge RECORDS     on this machine: checks every run against the rules and prints
+                               the figures; exit status 0 when no run broke a rule
+
+RECORDS/events.log holds one line per event, tab-separated, the guest's monotonic time first:
+node add (hidrawN, the identity of its HID device, the board), node access (the node given to
+the lab user), node remove, plug and pull (the board), wine (a line of the Wine session's own
+processes) and mark (a step of the driver). RECORDS/runs.jsonl holds one line per run.
+"""
+
+import json
+import os
+import random
+import re
+import resource
+import select
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+GADGETS = "/sys/kernel/config/usb_gadget"
+# A HID device's sysfs name: BUS:VID:PID.SEQ, all hex.
+HID_NAME = re.compile(r"^([0-9A-F]{4}):([0-9A-F]{4}):([0-9A-F]{4})\.[0-9A-F]{4}$")
+DUMMY_HCD = re.compile(r"/dummy_hcd\.(\d+)/")
+
+
+class Events:
+    """The events log, written by every thread of the driver, each line at once."""
+
+    def __init__(self, path):
+        self.file = open(path, "a", encoding="utf-8")
+        self.lock = threading.Lock()
+
+    def write(self, *fields, at=None):
+        moment = time.monotonic() if at is None else at
+        line = "\t".join([f"{moment:.6f}", *[str(f) for f in fields]])
+        with self.lock:
+            self.file.write(line + "\n")
+            self.file.flush()
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read().strip()
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def write_text(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+class Monitor(threading.Thread):
+    """Logs the kernel's hidraw uevents as they come, and gives each new node to the lab user
+    (mode 0666), as a desktop's udev rule would; until then the node is root's alone."""
+
+    def __init__(self, events, boards_by_hcd, give_access):
+        super().__init__(daemon=True)
+        self.events = events
+        self.boards_by_hcd = boards_by_hcd
+        self.give_access = give_access
+        self.sock = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, 15)  # KOBJECT_UEVENT
+        # Room for a burst of events while this thread waits for the processor.
+        self.sock.setsockopt(socket.SOL_SOCKET, 33, 8 << 20)  # SO_RCVBUFFORCE
+        self.sock.bind((0, 1))  # the kernel's own group, no udev daemon needed
+        self.stop_pipe = os.pipe()
+
+    def run(self):
+        while True:
+            ready, _, _ = select.select([self.sock, self.stop_pipe[0]], [], [])
+            if self.sock not in ready:
+                return
+            try:
+                data = self.sock.recv(65536)
+            except OSError as error:  # ENOBUFS: the kernel dropped events
+                self.events.write("mark", "events-lost", error.strerror)
+                continue
+            moment = time.monotonic()
+            fields = data.split(b"\0")
+            env = dict(f.decode(errors="replace").split("=", 1) for f in fields[1:] if b"=" in f)
+            if env.get("SUBSYSTEM") != "hidraw" or "DEVNAME" not in env:
+                continue
+            node = env["DEVNAME"]
+            if env.get("ACTION") == "add":
+                identity, board = "-", "-"
+                for part in env.get("DEVPATH", "").split("/"):
+                    m = HID_NAME.match(part)
+                    if m:
+                        identity = f"{m.group(1)}:{m.group(2)}:{m.group(3)}".lower()
+                hcd = DUMMY_HCD.search(env.get("DEVPATH", ""))
+                if hcd:
+                    board = self.boards_by_hcd.get(hcd.group(1), "-")
+                self.events.write("node", "add", node, identity, board, at=moment)
+                if self.give_access:
+                    # Timed before the change, so that no run that ends after it can be
+                    # thought to have ended before it.
+                    before = time.monotonic()
+                    try:
+                        # Only while the name is still this device's: a later holder of the
+                        # number gets its access from its own event.
+                        if os.path.realpath(f"/sys/class/hidraw/{node}") != "/sys" + env["DEVPATH"]:
+                            raise FileNotFoundError(2, "held by another device already")
+                        os.chmod(f"/dev/{node}", 0o666)
+                        self.events.write("node", "access", node, at=before)
+                    except OSError as error:  # gone again already
+                        self.events.write("node", "noaccess", node, error.strerror)
+            elif env.get("ACTION") == "remove":
+                self.events.write("node", "remove", node, at=moment)
+
+    def stop(self):
+        os.write(self.stop_pipe[1], b"x")
+        self.join()
+
+
+class Gadget:
+    def __init__(self, name):
+        self.dir = f"{GADGETS}/{name}"
+        self.serial = read_text(f"{self.dir}/strings/0x409/serialnumber")
+        self.udc = read_text(f"{self.dir}/UDC")
+        self.plugged = bool(self.udc)
+
+    def toggle(self, events):
+        with open(f"{self.dir}/UDC", "w") as f:
+            f.write("\n" if self.plugged else self.udc + "\n")
+        self.plugged = not self.plugged
+        events.write("plug" if self.plugged else "pull", self.serial)
+
+
+class Plugger(threading.Thread):
+    """Pulls or plugs one board, chosen at random, after each random pause: the schedule is the
+    seed's, the moments the guest's. With a hold, a board stays as it is at least that long,
+    and the choice is among the boards that have."""
+
+    def __init__(self, events, gadgets, seed, interval_ms, hold_ms=0):
+        super().__init__(daemon=True)
+        self.events, self.gadgets = events, gadgets
+        self.rng = random.Random(seed)
+        self.low, self.high = interval_ms
+        self.hold = hold_ms / 1000
+        self.changed = {g.serial: time.monotonic() for g in gadgets}
+        self.done = threading.Event()
+        self.count = 0
+
+    def run(self):
+        while not self.done.wait(self.rng.uniform(self.low, self.high) / 1000):
+            ready = []
+            while not ready:
+                now = time.monotonic()
+                ready = [g for g in self.gadgets if now - self.changed[g.serial] >= self.hold]
+                if not ready and self.done.wait(
+                        min(self.changed.values()) + self.hold - now):
+                    return
+            board = self.rng.choice(ready)
+            board.toggle(self.events)
+            self.changed[board.serial] = time.monotonic()
+            self.count += 1
+
+
+class Heartbeat(threading.Thread):
+    """Logs each moment the guest as a whole stood still (its processors given no time by the
+    machine that emulates them), so that a run that overran in one can be told from a hang."""
+
+    def __init__(self, events):
+        super().__init__(daemon=True)
+        self.events = events
+        self.done = threading.Event()
+
+    def run(self):
+        last = time.monotonic()
+        while not self.done.wait(0.1):
+            now = time.monotonic()
+            if now - last > 1:
+                self.events.write("stall", f"{now - last:.3f}", at=last)
+            last = now
+
+
+def wine_environment(config, debug):
+    return {
+        "PATH": "/usr/bin:/bin", "HOME": "/root", "LC_ALL": "ja_JP.UTF-8",
+        "WINEPREFIX": config["guest_prefix"], "WINEDEBUG": debug,
+        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        # Debian's wineserver wrapper prefers wineserver64 once wine64 is installed, which
+        # cannot serve a 32-bit prefix.
+        "WINESERVER": "/usr/lib/wine/wineserver32",
+    }
+
+
+def pipe_lines(stream, events, kind):
+    """Copies a stream into the events log, a line at a time, until its last writer closes it."""
+    for raw in iter(stream.readline, b""):
+        events.write(kind, raw.decode(errors="replace").rstrip("\n"))
+
+
+def stuck_state(pid):
+    """Where a process that overran its time stands: each thread's state and kernel wait."""
+    states = []
+    try:
+        for tid in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+            base = f"/proc/{pid}/task/{tid}"
+            try:
+                state = read_text(f"{base}/stat").rsplit(")", 1)[1].split()[0]
+                wchan = read_text(f"{base}/wchan")
+                syscall = read_text(f"{base}/syscall").split()[0]
+                states.append(f"{tid}:{state}:{wchan}:{syscall}")
+            except OSError:
+                continue
+    except OSError:
+        pass
+    return " ".join(states)
+
+
+def tune_prefix(prefix, config):
+    """The session's settings, written into the copied prefix before Wine starts."""
+    if config.get("relay"):
+        # The relay trace of the exe's own imports: which call a run is in.
+        with open(f"{prefix}/user.reg", encoding="utf-8") as f:
+            text = f.read()
+        section = "[Software\\\\Wine\\\\Debug]"
+        at = text.index("\n", text.index("\n", text.index(section)) + 1) + 1
+        text = text[:at] + f'"RelayInclude"="{config["relay"]}"\n' + text[at:]
+        write_text(f"{prefix}/user.reg", text)
+    if config.get("udev_root"):
+        # Wine's HID bus then follows udev's events instead of watching /dev itself.
+        with open(f"{prefix}/system.reg", encoding="utf-8") as f:
+            text = f.read()
+        setting = '"DisableUdevd"=dword:00000001'
+        if setting not in text:
+            raise SystemExit("churn: the prefix has no DisableUdevd setting to turn off")
+        write_text(f"{prefix}/system.reg", text.replace(setting, setting[:-1] + "0"))
+
+
+def start_udev(root, events):
+    """Debian's udev, copied over the guest's root, its daemon started before any board."""
+    subprocess.run(f"tar -C '{root}' -cf - . | tar -C / -xf - --keep-directory-symlink",
+                   shell=True, check=True)
+    # The session runs in a chroot, where udevadm would otherwise ignore every request.
+    os.environ["SYSTEMD_IGNORE_CHROOT"] = "1"
+    subprocess.run(["/lib/systemd/systemd-udevd", "--daemon"], check=True)
+    subprocess.run(["udevadm", "control", "--ping"], check=True)
+    events.write("mark", "udev")
+
+
+def guest(records):
+    config = read_json(f"{records}/config.json")
+    events = Events(f"{records}/events.log")
+    events.write("mark", "start")
+    heartbeat = Heartbeat(events)
+    heartbeat.start()
+    if config.get("udev_root"):
+        start_udev(config["udev_root"], events)
+    subprocess.run([os.environ["LAB_BOARDS"], "set", *config["boards"]], check=True)
+    gadgets = [Gadget(name) for name in sorted(os.listdir(GADGETS))]
+    boards_by_hcd = {g.udc.rsplit(".", 1)[1]: g.serial for g in gadgets}
+    monitor = Monitor(events, boards_by_hcd, config["build"] == "linux")
+    monitor.start()
+    for g in gadgets:
+        events.write("plug", g.serial)
+    # The nodes of the first plug, which came before the monitor listened.
+    for line in subprocess.run([os.environ["LAB_BOARDS"], "list"], check=True,
+                               capture_output=True, text=True).stdout.splitlines():
+        node, vid, pid, serial = line.split()[:4]
+        events.write("node", "add", node, f"0003:{vid}:{pid}", serial)
+        events.write("node", "access", node)
+    events.write("mark", "plugged")
+    plugger = Plugger(events, gadgets, config["seed"], config["interval_ms"],
+                      config.get("hold_ms", 0))
+    # The boards come and go from here on; for Wine, from the first run of its session on
+    # (--while-wine-starts: from here too), as a device host still starting up meets them
+    # worst.
+    if config["build"] == "linux" or config.get("churn_at_start"):
+        plugger.start()
+
+    session = None
+    if config["build"] == "wine":
+        # The shared copy, root's already, under a layer that takes the session's writes:
+        # copying it over the shared folder would take half a minute of emulated time.
+        layers = config["guest_prefix"] + ".layers"
+        os.makedirs(f"{layers}/upper")
+        os.makedirs(f"{layers}/work")
+        os.makedirs(config["guest_prefix"])
+        subprocess.run(["mount", "-t", "overlay", "-o",
+                        f"lowerdir={config['prefix']},upperdir={layers}/upper,"
+                        f"workdir={layers}/work", "churn-prefix", config["guest_prefix"]],
+                       check=True)
+        tune_prefix(config["guest_prefix"], config)
+        env = wine_environment(config, config["session_debug"])
+        subprocess.run(["/usr/lib/wine/wineserver32", "-p"], env=env, check=True)
+        # The warm-up starts the session's own processes (the device host among them), which
+        # keep its stderr: their lines go to the events log, timed, for the whole churn.
+        events.write("mark", "warm-up")
+        with open(f"{records}/warmup.out", "wb") as out:
+            session = subprocess.Popen(["wine", config["lister"]], env=env, stdout=out,
+                                       stderr=subprocess.PIPE)
+        reader = threading.Thread(target=pipe_lines, args=(session.stderr, events, "wine"),
+                                  daemon=True)
+        reader.start()
+        session.wait()
+        events.write("mark", "warmed", session.returncode)
+
+    if not plugger.is_alive():
+        plugger.changed = {serial: time.monotonic() for serial in plugger.changed}
+        plugger.start()
+    if config["build"] == "linux":
+        command = [config["tool"]]
+        env = {"PATH": "/usr/bin:/bin", "LC_ALL": "ja_JP.UTF-8"}
+        user = {"user": config["uid"], "group": config["uid"], "extra_groups": []}
+    else:
+        command = ["wine", config["exe"]]
+        env = wine_environment(config, config["run_debug"])
+        user = {}
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = usage.ru_utime + usage.ru_stime
+    with open(f"{records}/runs.jsonl", "w", encoding="utf-8") as runs:
+        for index in range(config["runs"]):
+            out, err = f"{records}/run{index}.out", f"{records}/run{index}.err"
+            with open(out, "wb") as stdout, open(err, "wb") as stderr:
+                start = time.monotonic()
+                process = subprocess.Popen(command, env=env, stdout=stdout, stderr=stderr,
+                                           stdin=subprocess.DEVNULL, start_new_session=True,
+                                           **user)
+                stuck = ""
+                try:
+                    process.wait(timeout=config["run_timeout"])
+                except subprocess.TimeoutExpired:
+                    stuck = stuck_state(process.pid)
+                    # Where every process stood, Wine's own among them.
+                    with open(f"{records}/run{index}.ps", "wb") as ps:
+                        subprocess.run(["ps", "-eLo", "pid,tid,stat,wchan:24,time,args"],
+                                       stdout=ps, check=False)
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
+                end = time.monotonic()
+                usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+            runs.write(json.dumps({"index": index, "start": start, "end": end,
+                                   "status": process.returncode, "overran": bool(stuck),
+                                   "stuck": stuck,
+                                   "cpu": usage.ru_utime + usage.ru_stime - cpu}) + "\n")
+            cpu = usage.ru_utime + usage.ru_stime
+            runs.flush()
+    plugger.done.set()
+    plugger.join()
+    events.write("mark", "runs-done", plugger.count)
+    if config["build"] == "wine":
+        # The device host's memory map, to name the library of a fault its trace shows.
+        for pid in os.listdir("/proc"):
+            try:
+                if pid.isdigit() and b"winedevice" in read_bytes(f"/proc/{pid}/cmdline"):
+                    write_text(f"{records}/winedevice-{pid}.maps", read_text(f"/proc/{pid}/maps"))
+            except OSError:
+                continue
+        subprocess.run(["/usr/lib/wine/wineserver32", "-k"], env=env)
+    # Late events of the last pull, then the end.
+    time.sleep(1)
+    monitor.stop()
+    heartbeat.done.set()
+    events.write("mark", "end")
+
+
+# ----------------------------------------------------------------------------------------
+# The judge, on this machine.
+
+NOT_FOUND = "USB-IO2が見つかりません"
+COUNT_LINE = re.compile(r"^USB-IO2の接続数 (\d+)個$")
+HID_INTERFACE_CLASS = "{4d1e55b2-f16f-11cf-88cb-001111000030}"
+# Wine names a hidraw device's interface by its IDs and its serial (instance 256&SERIAL&0&0).
+WINE_PATH = re.compile(r"^\\\\\?\\hid#vid_([0-9a-f]{4})&pid_([0-9a-f]{4})(?:&mi_[0-9a-f]{2})?"
+                       r"#[0-9a-f]+&([^#&]+)&[^#]*#(\{[0-9a-f-]+\})$")
+LINUX_PATH = re.compile(r"^/dev/(hidraw\d+)$")
+# What Wine's own processes say when they fail: a crash, or a HID bus thread ending on a
+# fault (its devices then stay as they were, and no plug or pull reaches Wine again). A bus
+# this system has not (macOS's IOHID) ends at once with STATUS_NOT_IMPLEMENTED: no failure.
+WINE_FAILURE = re.compile(r"Unhandled (page fault|exception|illegal instruction)|"
+                          r"bus wait returned status 0x(?!c0000002)|starting debugger")
+
+
+# A relay trace line: thread, Call or Ret, and the function or "PE DLL" with its module.
+RELAY = re.compile(r"^([0-9a-f]{4}):(Call|Ret) +(?:PE DLL \(.*module=[0-9A-F]+ L\"([^\"]+)\"|"
+                   r"([\w.]+)\().*?(?:ret=([0-9a-f]{8}))?$")
+
+
+def image_range(exe):
+    """The addresses the exe's image takes at its preferred base (PE32: it is not moved)."""
+    with open(exe, "rb") as f:
+        data = f.read(4096)
+    header = int.from_bytes(data[0x3C:0x40], "little")
+    base = int.from_bytes(data[header + 0x34:header + 0x38], "little")
+    size = int.from_bytes(data[header + 0x50:header + 0x54], "little")
+    return base, base + size
+
+
+def wine_call_open(trace, image):
+    """Where a run that overran stood, from the relay trace of its imports: the outermost call
+    of its first thread that never returned, or Wine's start-up before the exe's first call;
+    None when it stood in the exe's own code."""
+    stacks, first, from_exe = {}, None, False
+    for line in trace.splitlines():
+        m = RELAY.match(line)
+        if not m:
+            continue
+        thread, kind, module, function, ret = m.groups()
+        name = f"{module} start-up" if module else function
+        first = first or thread
+        stack = stacks.setdefault(thread, [])
+        if kind == "Call":
+            stack.append(name)
+            from_exe = from_exe or bool(ret and image[0] <= int(ret, 16) < image[1])
+        elif stack and stack[-1] == name:
+            stack.pop()
+    if stacks.get(first):
+        return f"in {stacks[first][0]}"
+    if not from_exe:
+        return "in Wine's start-up, before the exe's first call"
+    return None
+
+
+def unit_identities(table):
+    """The "vid:pid" of every unit in the tests' board table, by its header's column names."""
+    units, column = set(), None
+    for line in read_text(table).splitlines():
+        if line.startswith("#") or not line.strip():
+            continue
+        fields = line.rstrip("\n").split("\t")
+        if column is None:
+            column = {name: i for i, name in enumerate(fields)}
+            continue
+        if fields[column["unit"]] == "yes":
+            units.add(f"{fields[column['vid']]}:{fields[column['pid']]}")
+    if not units:
+        raise SystemExit(f"churn: no unit in {table}")
+    return units
+
+
+def read_events(records):
+    events = []
+    for line in read_text(f"{records}/events.log").splitlines():
+        fields = line.rstrip("\n").split("\t")
+        events.append((float(fields[0]), fields[1], fields[2:]))
+    return events
+
+
+def node_holders(events):
+    """For each node name, its holders in turn: [added, given to the user, removed, identity]."""
+    holders, current = {}, {}
+    for moment, kind, fields in events:
+        if kind != "node":
+            continue
+        action, node = fields[0], fields[1]
+        if action == "add":
+            current[node] = [moment, None, None, fields[2]]
+            holders.setdefault(node, []).append(current[node])
+        elif action == "access" and node in current:
+            current[node][1] = moment
+        elif action == "remove" and node in current:
+            current.pop(node)[2] = moment
+    return holders
+
+
+def parse_report(raw, build):
+    """The count and the paths of a report, or the reason it is not one."""
+    if build == "wine":
+        try:
+            text = raw.decode("cp932")
+        except UnicodeDecodeError:
+            return None, "the report is not code page 932"
+        if text and not text.endswith("\r\n") or "\n" in text.replace("\r\n", ""):
+            return None, "a line of the report does not end with CR LF"
+        lines = text.split("\r\n")[:-1]
+    else:
+        try:
+            text = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            return None, "the report is not UTF-8"
+        if text and not text.endswith("\n") or "\r" in text:
+            return None, "a line of the report does not end with LF alone"
+        lines = text.split("\n")[:-1]
+    if not lines:
+        return None, "nothing printed"
+    if lines[0] == NOT_FOUND:
+        return (0, []) if len(lines) == 1 else (None, "lines after the not-found line")
+    m = COUNT_LINE.match(lines[0])
+    if not m:
+        return None, f"no count line: {lines[0]!r}"
+    count = int(m.group(1))
+    if count == 0 or count != len(lines) - 1:
+        return None, f"the count line says {count}, {len(lines) - 1} path line(s) follow"
+    return count, lines[1:]
+
+
+def judge_run(run, raw, build, units, holders, boards):
+    """The rules a run broke, as text; empty when it broke none."""
+    broken = []
+    if run["overran"]:
+        return [f"did not end within its time ({run['stuck']})"]
+    status = run["status"]
+    if status < 0:
+        return [f"ended by signal {-status}"]
+    count, paths = parse_report(raw, build)
+    if count is None:
+        return [f"{paths}; status {status}"]
+    expected = 1 if count == 0 else min(count, 255)
+    if status != expected:
+        broken.append(f"status {status} with {count} unit(s) listed, not {expected}")
+    if len(set(paths)) != len(paths):
+        broken.append("a path listed twice")
+    for path in paths:
+        if build == "linux":
+            m = LINUX_PATH.match(path)
+            held = m and any(
+                is_unit_on_usb(h[3], units) and h[1] is not None and h[1] <= run["end"] and
+                (h[2] is None or h[2] >= run["start"]) for h in holders.get(m.group(1), []))
+        else:
+            m = WINE_PATH.match(path)
+            held = (m and m.group(4) == HID_INTERFACE_CLASS and
+                    f"{m.group(1)}:{m.group(2)}" in units and
+                    boards.get(m.group(3)) == f"{m.group(1)}:{m.group(2)}")
+        if not held:
+            broken.append(f"{path} names no unit that held it during the run")
+    return broken
+
+
+def is_unit_on_usb(identity, units):
+    bus, _, vid_pid = identity.partition(":")
+    return bus == "0003" and vid_pid in units
+
+
+def judge(records, table):
+    config = read_json(f"{records}/config.json")
+    build = config["build"]
+    units = unit_identities(table)
+    events = read_events(records)
+    holders = node_holders(events)
+    # Wine writes the serial in lower case; each board's own identity.
+    boards = {}
+    for board in config["boards"]:
+        vid, pid, serial = board.split(":")[:3]
+        boards[serial.lower()] = f"{vid}:{pid}"
+    failures = [(moment, fields[0]) for moment, kind, fields in events
+                if kind == "wine" and WINE_FAILURE.search(fields[0])]
+    plugs = sum(1 for _, kind, _ in events if kind in ("plug", "pull"))
+    image = image_range(config["exe"]) if build == "wine" else None
+    runs = [json.loads(line) for line in read_text(f"{records}/runs.jsonl").splitlines()]
+    if any(kind == "mark" and fields[0] == "events-lost" for _, kind, fields in events):
+        print("FAIL churn: the kernel dropped uevents, the node log is not whole")
+        return 1
+
+    listed = broken_rules = broken_by_wine = 0
+    for run in runs:
+        raw = read_bytes(f"{records}/run{run['index']}.out")
+        broken = judge_run(run, raw, build, units, holders, boards)
+        wine_failed = [line for moment, line in failures if moment <= run["end"]]
+        if build == "wine" and run["overran"]:
+            # The exe waits on nothing of its own: time that ran out inside a Wine call (or
+            # before Wine reached the exe) is Wine's.
+            where = wine_call_open(read_bytes(f"{records}/run{run['index']}.err").decode(
+                errors="replace"), image)
+            if where:
+                wine_failed.append(f"the run overran {where}")
+        if wine_failed:
+            # The run came after Wine's own processes failed: not a pass, whatever it printed.
+            broken_by_wine += 1
+            crashed = broken and (run["overran"] or run["status"] < 0 or
+                                  parse_report(raw, build)[0] is None)
+            if crashed:
+                print(f"run {run['index']}: broken by Wine ({wine_failed[-1][:160]}): "
+                      f"{'; '.join(broken)}")
+                continue
+        if broken:
+            broken_rules += 1
+            print(f"FAIL run {run['index']} ({run['end'] - run['start']:.2f} s): {'; '.join(broken)}")
+            continue
+        if parse_report(raw, build)[0]:
+            listed += 1
+    for moment, line in failures[:3]:
+        print(f"Wine failed at {moment:.3f} s: {line[:200]}")
+    print(f"churn ({build}): {len(runs)} runs, {plugs} plug and pull events, "
+          f"{listed} runs listed units, {broken_rules} runs broke a rule, "
+          f"{broken_by_wine} runs broken by Wine")
+    ok = broken_rules == 0 and len(runs) == config["runs"]
+    if len(runs) != config["runs"]:
+        print(f"FAIL churn: {len(runs)} of {config['runs']} runs recorded")
+    judged = len(runs) - broken_by_wine - broken_rules
+    if build == "wine" and (listed == 0 or listed == judged):
+        print(f"FAIL churn: of the {judged} runs Wine left whole, {listed} listed units: "
+              "Wine's view did not change, and the churn proved nothing")
+        ok = False
+    return 0 if ok else 1
+
+
+def main():
+    if sys.argv[1:2] == ["guest"] and len(sys.argv) == 3:
+        guest(sys.argv[2])
+    elif sys.argv[1:2] == ["judge"] and len(sys.argv) == 4:
+        sys.exit(judge(sys.argv[2], sys.argv[3]))
+    else:
+        sys.exit("usage: churn.py guest RECORDS | churn.py judge RECORDS TABLE")
+
+
+if __name__ == "__main__":
+    main()
