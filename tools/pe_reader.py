@@ -111,6 +111,7 @@ def read_pe(data):
     if magic != 0x10B:
         raise ValueError("not PE32 (optional header magic %#x)" % magic)
     image_base = struct.unpack_from("<I", data, opt + 28)[0]
+    image_size = struct.unpack_from("<I", data, opt + 56)[0]
     (os_major, os_minor, image_major, image_minor, sub_major, sub_minor) = struct.unpack_from(
         "<HHHHHH", data, opt + 40)
     checksum, subsystem, dll_characteristics = struct.unpack_from("<IHH", data, opt + 64)
@@ -204,7 +205,7 @@ def read_pe(data):
 
     return {
         "machine": machine, "timestamp": timestamp, "characteristics": characteristics,
-        "magic": magic, "image_base": image_base,
+        "magic": magic, "image_base": image_base, "image_size": image_size,
         "os_version": [os_major, os_minor], "subsystem_version": [sub_major, sub_minor],
         "subsystem": subsystem, "dll_characteristics": dll_characteristics,
         "checksum": checksum, "computed_checksum": pe_checksum(data), "load_config": load_config,

@@ -153,11 +153,13 @@ class Plugger(threading.Thread):
         self.rng = random.Random(seed)
         self.low, self.high = interval_ms
         self.hold = hold_ms / 1000
-        self.changed = {g.serial: time.monotonic() for g in gadgets}
+        self.changed = {}
         self.done = threading.Event()
         self.count = 0
 
     def run(self):
+        # Every board counts as changed when the churn starts.
+        self.changed = {g.serial: time.monotonic() for g in self.gadgets}
         while not self.done.wait(self.rng.uniform(self.low, self.high) / 1000):
             ready = []
             while not ready:
@@ -195,9 +197,9 @@ def wine_environment(config, debug):
         "PATH": "/usr/bin:/bin", "HOME": "/root", "LC_ALL": "ja_JP.UTF-8",
         "WINEPREFIX": config["guest_prefix"], "WINEDEBUG": debug,
         "WINEDLLOVERRIDES": "mscoree,mshtml=",
-        # Debian's wineserver wrapper prefers wineserver64 once wine64 is installed, which
-        # cannot serve a 32-bit prefix.
-        "WINESERVER": "/usr/lib/wine/wineserver32",
+        # The prefix's own server (tools/wine-prefix --server): Debian's wineserver wrapper
+        # would take wineserver64 once wine64 is installed.
+        "WINESERVER": config["server"],
     }
 
 
@@ -300,7 +302,7 @@ def guest(records):
                        check=True)
         tune_prefix(config["guest_prefix"], config)
         env = wine_environment(config, config["session_debug"])
-        subprocess.run(["/usr/lib/wine/wineserver32", "-p"], env=env, check=True)
+        subprocess.run([env["WINESERVER"], "-p"], env=env, check=True)
         # The warm-up starts the session's own processes (the device host among them), which
         # keep its stderr: their lines go to the events log, timed, for the whole churn.
         events.write("mark", "warm-up")
@@ -314,7 +316,6 @@ def guest(records):
         events.write("mark", "warmed", session.returncode)
 
     if not plugger.is_alive():
-        plugger.changed = {serial: time.monotonic() for serial in plugger.changed}
         plugger.start()
     if config["build"] == "linux":
         command = [config["tool"]]
@@ -364,7 +365,7 @@ def guest(records):
                     write_text(f"{records}/winedevice-{pid}.maps", read_text(f"/proc/{pid}/maps"))
             except OSError:
                 continue
-        subprocess.run(["/usr/lib/wine/wineserver32", "-k"], env=env)
+        subprocess.run([env["WINESERVER"], "-k"], env=env)
     # Late events of the last pull, then the end.
     time.sleep(1)
     monitor.stop()
@@ -396,12 +397,14 @@ RELAY = re.compile(r"^([0-9a-f]{4}):(Call|Ret) +(?:PE DLL \(.*module=[0-9A-F]+ L
 
 def image_range(exe):
     """The addresses the exe's image takes at its preferred base (PE32: it is not moved)."""
+    # The project's PE reader, beside this file's checkout; the judge alone needs it, and it
+    # runs on this machine (the guest's copy of this file has no checkout beside it).
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "tools"))
+    import pe_reader  # pylint: disable=import-outside-toplevel
     with open(exe, "rb") as f:
-        data = f.read(4096)
-    header = int.from_bytes(data[0x3C:0x40], "little")
-    base = int.from_bytes(data[header + 0x34:header + 0x38], "little")
-    size = int.from_bytes(data[header + 0x50:header + 0x54], "little")
-    return base, base + size
+        info = pe_reader.read_pe(f.read())
+    return info["image_base"], info["image_base"] + info["image_size"]
 
 
 def wine_call_open(trace, image):

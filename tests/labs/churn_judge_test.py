@@ -53,11 +53,16 @@ class JudgeTest(unittest.TestCase):
         """The judge's status and printed lines for RUNS: (start, end, status, stdout, overran),
         with the exe's relay traces of the runs TRACES names."""
         with tempfile.TemporaryDirectory() as records:
-            # The image header of an exe at 0x400000, 0x7000 bytes long.
+            # The headers of a PE32 exe at 0x400000, 0x7000 bytes long, with no sections.
             header = bytearray(4096)
+            header[0:2] = b"MZ"
             header[0x3C:0x40] = (0x80).to_bytes(4, "little")
-            header[0x80 + 0x34:0x80 + 0x38] = (0x400000).to_bytes(4, "little")
-            header[0x80 + 0x50:0x80 + 0x54] = (0x7000).to_bytes(4, "little")
+            header[0x80:0x84] = b"PE\0\0"
+            header[0x84:0x86] = (0x14C).to_bytes(2, "little")  # i386
+            header[0x94:0x96] = (0xE0).to_bytes(2, "little")  # the optional header's size
+            header[0x98:0x9A] = (0x10B).to_bytes(2, "little")  # PE32
+            header[0x98 + 28:0x98 + 32] = (0x400000).to_bytes(4, "little")
+            header[0x98 + 56:0x98 + 60] = (0x7000).to_bytes(4, "little")
             with open(f"{records}/exe", "wb") as f:
                 f.write(header)
             with open(f"{records}/config.json", "w", encoding="utf-8") as f:
