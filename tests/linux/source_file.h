@@ -7,5 +7,9 @@
 
 #include <string>
 
-// The text of RELATIVE (a path under the source tree), empty when it cannot be read.
+// The text of RELATIVE (a path under the source tree). A file that cannot be read fails the
+// running test and yields "", so that no comparison passes against an empty text unnoticed.
 std::string ReadSourceFile(const std::string& relative);
+
+// Whether RELATIVE names a regular file of the source tree.
+bool SourceFileExists(const std::string& relative);
