@@ -14,20 +14,14 @@ Usage: test_signing.py SOURCE_DIR EXE VERSION DOWNLOAD_ZIP SIGNED_ZIP
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 import zipfile
 
-SOURCE = EXE = VERSION = DOWNLOAD = SIGNED_DOWNLOAD = None
+from throwaway_keys import PASSPHRASE, PASSWORD, PIN, Keys, run
 
-# Distinctive, so that any trace of them in a log or an argument list is found.
-PASSWORD = "pw-Quartz-7713-p12"
-PIN = "pin-Lark-5521-token"
-PASSPHRASE = "pp-Heron-9034-gpg"
-TOKEN = "usbio2-test"
-SOFTHSM = "/usr/lib/softhsm/libsofthsm2.so"
+SOURCE = EXE = VERSION = DOWNLOAD = SIGNED_DOWNLOAD = None
 
 # Records every call of the signing tools, its arguments and environment, then runs the real
 # tool.
@@ -35,10 +29,6 @@ RECORDER = """#!/bin/sh
 { printf '%%s\\n' "$0" "$@"; env; } >>"%s"
 exec %s "$@"
 """
-
-
-def run(*command, check=True, **options):
-    return subprocess.run(command, capture_output=True, text=True, check=check, **options)
 
 
 def pe_read(path):
@@ -52,8 +42,7 @@ class Signing(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="usbio2-sign.")
-        # gpg-agent's socket path must stay short.
-        cls.gnupg = tempfile.mkdtemp(prefix="g", dir="/tmp")
+        cls.keys = Keys()
         cls.calls = cls.path("calls.log")
         spy = cls.path("bin")
         os.mkdir(spy)
@@ -61,90 +50,31 @@ class Signing(unittest.TestCase):
             with open(os.path.join(spy, tool), "w") as f:
                 f.write(RECORDER % (cls.calls, shutil.which(tool)))
             os.chmod(os.path.join(spy, tool), 0o755)
-        os.mkdir(cls.path("tokens"))
-        with open(cls.path("softhsm2.conf"), "w") as f:
-            f.write("directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n"
-                    % cls.path("tokens"))
-        cls.env = dict(os.environ, PATH=spy + os.pathsep + os.environ["PATH"],
-                       SOFTHSM2_CONF=cls.path("softhsm2.conf"), GNUPGHOME=cls.gnupg)
-        cls.make_keys()
+        cls.env = dict(cls.keys.env, PATH=spy + os.pathsep + os.environ["PATH"])
         cls.unsigned = cls.path("unsigned.exe")
         shutil.copyfile(EXE, cls.unsigned)
         cls.outputs = []
         cls.signed = {route: cls.path(route + ".exe") for route in ("p12", "pkcs11")}
-        cls.sign(cls.signed["p12"], "--sign-p12", cls.path("signer.p12"),
-                 "--sign-password-file", cls.path("password"))
-        cls.sign(cls.signed["pkcs11"],
-                 "--sign-pkcs11", "pkcs11:token=%s;object=signer;type=private" % TOKEN,
-                 "--sign-pkcs11-module", SOFTHSM, "--sign-pin-file", cls.path("pin"),
-                 "--sign-cert", cls.path("chain.pem"))
+        cls.sign(cls.signed["p12"], *cls.keys.p12_options())
+        cls.sign(cls.signed["pkcs11"], *cls.keys.pkcs11_options())
         cls.repack_download(cls.signed["p12"])
         cls.sums = cls.path("SHA256SUMS")
         with open(cls.sums, "w") as f:
             f.write("%s  usbio2-list-%s-win32.zip\n" % ("ab" * 32, VERSION))
-        done = run(os.path.join(SOURCE, "tools", "sign-sums"), cls.gpg_key,
-                   cls.path("passphrase"), cls.sums, env=cls.env, check=False)
+        done = run(os.path.join(SOURCE, "tools", "sign-sums"), cls.keys.gpg_key,
+                   cls.keys.path("passphrase"), cls.sums, env=cls.env, check=False)
         cls.outputs.append(done.stdout + done.stderr)
         if done.returncode != 0:
             raise AssertionError("sign-sums failed:\n" + done.stderr)
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run(["gpgconf", "--kill", "all"], env=cls.env, check=False)
+        cls.keys.close()
         shutil.rmtree(cls.dir)
-        shutil.rmtree(cls.gnupg)
 
     @classmethod
     def path(cls, name):
         return os.path.join(cls.dir, name)
-
-    @classmethod
-    def make_keys(cls):
-        p = cls.path
-        for name, secret in (("password", PASSWORD), ("pin", PIN), ("passphrase", PASSPHRASE)):
-            with open(p(name), "w") as f:
-                f.write(secret + "\n")
-        for ca in ("ca", "other-ca"):
-            run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                p(ca + ".key"), "-out", p(ca + ".pem"), "-days", "30", "-subj",
-                "/CN=usbio2-list throwaway " + ca, "-addext",
-                "basicConstraints=critical,CA:TRUE", "-addext",
-                "keyUsage=critical,keyCertSign,cRLSign")
-        run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", p("signer.key"),
-            "-out", p("signer.csr"), "-subj", "/CN=usbio2-list throwaway publisher")
-        with open(p("signer.ext"), "w") as f:
-            f.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                    "extendedKeyUsage=codeSigning\n")
-        run("openssl", "x509", "-req", "-in", p("signer.csr"), "-CA", p("ca.pem"), "-CAkey",
-            p("ca.key"), "-CAcreateserial", "-out", p("signer.pem"), "-days", "30",
-            "-extfile", p("signer.ext"))
-        # The certificate with its chain, as a token's certificate file must be given: the
-        # signature carries it, and attaching it again checks it.
-        with open(p("chain.pem"), "w") as f:
-            for name in ("signer.pem", "ca.pem"):
-                with open(p(name)) as g:
-                    f.write(g.read())
-        run("openssl", "pkcs12", "-export", "-inkey", p("signer.key"), "-in", p("signer.pem"),
-            "-certfile", p("ca.pem"), "-out", p("signer.p12"), "-passout",
-            "file:" + p("password"))
-        # The token holds the same key; softhsm2-util takes it as PKCS#8.
-        run("openssl", "pkcs8", "-topk8", "-nocrypt", "-in", p("signer.key"), "-out",
-            p("signer.pk8"))
-        run("softhsm2-util", "--init-token", "--free", "--label", TOKEN, "--pin", PIN,
-            "--so-pin", "so-" + PIN, env=cls.env)
-        run("softhsm2-util", "--import", p("signer.pk8"), "--token", TOKEN, "--label", "signer",
-            "--id", "01", "--pin", PIN, env=cls.env)
-        with open(p("key.batch"), "w") as f:
-            f.write("Key-Type: eddsa\nKey-Curve: ed25519\nKey-Usage: sign\n"
-                    "Name-Real: usbio2-list throwaway release key\nExpire-Date: 0\n"
-                    "Passphrase: %s\n%%commit\n" % PASSPHRASE)
-        run("gpg", "--batch", "--pinentry-mode", "loopback", "--gen-key", p("key.batch"),
-            env=cls.env)
-        listing = run("gpg", "--batch", "--with-colons", "--list-secret-keys", env=cls.env)
-        cls.gpg_key = [line.split(":")[9] for line in listing.stdout.splitlines()
-                       if line.startswith("fpr:")][0]
-        # Only what the tools do from here on is recorded.
-        open(cls.calls, "w").close()
 
     @classmethod
     def sign(cls, output, *options):
@@ -166,7 +96,8 @@ class Signing(unittest.TestCase):
                 target.writestr(entry, data)
 
     def verify(self, exe, ca="ca.pem"):
-        return run("osslsigncode", "verify", "-CAfile", self.path(ca), "-in", exe, check=False)
+        return run("osslsigncode", "verify", "-CAfile", self.keys.path(ca), "-in", exe,
+                   check=False)
 
     def test_both_routes_sign_with_sha256_and_the_program_name(self):
         for route, exe in self.signed.items():
@@ -181,14 +112,10 @@ class Signing(unittest.TestCase):
                 self.assertNotEqual(self.verify(exe, "other-ca.pem").returncode, 0)
 
     def test_a_wrong_password_or_pin_signs_nothing(self):
-        with open(self.path("wrong"), "w") as f:
+        with open(self.keys.path("wrong"), "w") as f:
             f.write("not-the-secret\n")
-        for route, options in (
-                ("p12", ["--sign-p12", self.path("signer.p12"),
-                         "--sign-password-file", self.path("wrong")]),
-                ("pkcs11", ["--sign-pkcs11", "pkcs11:token=%s;object=signer;type=private" % TOKEN,
-                            "--sign-pkcs11-module", SOFTHSM, "--sign-pin-file", self.path("wrong"),
-                            "--sign-cert", self.path("chain.pem")])):
+        for route, options in (("p12", self.keys.p12_options("wrong")),
+                               ("pkcs11", self.keys.pkcs11_options("wrong"))):
             with self.subTest(route=route):
                 out = self.path("wrong-" + route + ".exe")
                 done = run(os.path.join(SOURCE, "tools", "sign-exe"), *options, self.unsigned, out,
@@ -226,9 +153,8 @@ class Signing(unittest.TestCase):
             odd = f.read() + b"odd"
         with open(self.path("odd.exe"), "wb") as f:
             f.write(odd)
-        run(os.path.join(SOURCE, "tools", "sign-exe"), "--sign-p12", self.path("signer.p12"),
-            "--sign-password-file", self.path("password"), self.path("odd.exe"),
-            self.path("odd-signed.exe"), env=self.env)
+        run(os.path.join(SOURCE, "tools", "sign-exe"), *self.keys.p12_options(),
+            self.path("odd.exe"), self.path("odd-signed.exe"), env=self.env)
         run("osslsigncode", "remove-signature", "-in", self.path("odd-signed.exe"), "-out",
             self.path("odd-removed.exe"))
         run(sys.executable, os.path.join(SOURCE, "tools", "pe_unsigned_form.py"),
