@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Makes one of the download's instruction texts from its template: fills in the version, and
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+"""Makes one of the download's instruction texts from its template: fills in the version,
+drops the template's leading comment lines (those starting with "#": its licence header), and
 writes it as Notepad on any Windows since XP reads it, UTF-8 with a
 byte-order mark and CR LF line ends.
 
@@ -12,6 +15,10 @@ import sys
 def main(template, output, version):
     with open(template, encoding="utf-8") as f:
         text = f.read()
+    lines = text.split("\n")
+    while lines and lines[0].startswith("#"):
+        lines.pop(0)
+    text = "\n".join(lines)
     text = text.replace("@PROJECT_VERSION@", version)
     left = re.findall(r"@[A-Z0-9_]+@", text)
     if left:
