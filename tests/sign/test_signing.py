@@ -19,6 +19,7 @@ import tempfile
 import unittest
 import zipfile
 
+from local_tsa import LocalTsa
 from throwaway_keys import PASSPHRASE, PASSWORD, PIN, Keys, run
 
 SOURCE = EXE = VERSION = DOWNLOAD = SIGNED_DOWNLOAD = None
@@ -43,6 +44,7 @@ class Signing(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="usbio2-sign.")
         cls.keys = Keys()
+        cls.tsa = LocalTsa(cls.keys)
         cls.calls = cls.path("calls.log")
         spy = cls.path("bin")
         os.mkdir(spy)
@@ -50,13 +52,17 @@ class Signing(unittest.TestCase):
             with open(os.path.join(spy, tool), "w") as f:
                 f.write(RECORDER % (cls.calls, shutil.which(tool)))
             os.chmod(os.path.join(spy, tool), 0o755)
-        cls.env = dict(cls.keys.env, PATH=spy + os.pathsep + os.environ["PATH"])
+        cls.env = dict(cls.keys.env, PATH=spy + os.pathsep + os.environ["PATH"],
+                       no_proxy="127.0.0.1", NO_PROXY="127.0.0.1")
         cls.unsigned = cls.path("unsigned.exe")
         shutil.copyfile(EXE, cls.unsigned)
         cls.outputs = []
-        cls.signed = {route: cls.path(route + ".exe") for route in ("p12", "pkcs11")}
+        cls.signed = {route: cls.path(route + ".exe")
+                      for route in ("p12", "pkcs11", "p12-timestamped")}
         cls.sign(cls.signed["p12"], *cls.keys.p12_options())
         cls.sign(cls.signed["pkcs11"], *cls.keys.pkcs11_options())
+        cls.sign(cls.signed["p12-timestamped"], *cls.keys.p12_options(),
+                 "--timestamp", cls.tsa.url)
         cls.repack_download(cls.signed["p12"])
         cls.sums = cls.path("SHA256SUMS")
         with open(cls.sums, "w") as f:
@@ -69,6 +75,7 @@ class Signing(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        cls.tsa.close()
         cls.keys.close()
         shutil.rmtree(cls.dir)
 
@@ -96,8 +103,8 @@ class Signing(unittest.TestCase):
                 target.writestr(entry, data)
 
     def verify(self, exe, ca="ca.pem"):
-        return run("osslsigncode", "verify", "-CAfile", self.keys.path(ca), "-in", exe,
-                   check=False)
+        return run("osslsigncode", "verify", "-CAfile", self.keys.path(ca), "-TSA-CAfile",
+                   self.keys.path("ca.pem"), "-in", exe, check=False)
 
     def test_both_routes_sign_with_sha256_and_the_program_name(self):
         for route, exe in self.signed.items():
@@ -110,6 +117,16 @@ class Signing(unittest.TestCase):
                 self.assertIn("Subject: /CN=usbio2-list throwaway publisher", done.stdout)
                 # Against an authority that did not issue the certificate, it fails.
                 self.assertNotEqual(self.verify(exe, "other-ca.pem").returncode, 0)
+
+    def test_timestamp_only_when_asked(self):
+        self.assertEqual(self.tsa.requests, 1)
+        for route, stamped in (("p12-timestamped", True), ("p12", False), ("pkcs11", False)):
+            with self.subTest(route=route):
+                done = self.verify(self.signed[route])
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                self.assertEqual("The signature is timestamped" in done.stdout, stamped)
+                if stamped:
+                    self.assertIn("Timestamp Server Signature verification: ok", done.stdout)
 
     def test_a_wrong_password_or_pin_signs_nothing(self):
         with open(self.keys.path("wrong"), "w") as f:

@@ -51,6 +51,19 @@ class Keys:
                 "--sign-pkcs11-module", SOFTHSM, "--sign-pin-file", self.path(pin),
                 "--sign-cert", self.path("chain.pem")]
 
+    def issue(self, name, subject, usage):
+        """NAME.key and NAME.pem: a key and its certificate from the throwaway authority, for
+        the extended key USAGE."""
+        p = self.path
+        run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", p(name + ".key"),
+            "-out", p(name + ".csr"), "-subj", "/CN=" + subject)
+        with open(p(name + ".ext"), "w") as f:
+            f.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                    "extendedKeyUsage=critical,%s\n" % usage)
+        run("openssl", "x509", "-req", "-in", p(name + ".csr"), "-CA", p("ca.pem"), "-CAkey",
+            p("ca.key"), "-CAcreateserial", "-out", p(name + ".pem"), "-days", "30",
+            "-extfile", p(name + ".ext"))
+
     def make(self):
         p = self.path
         for name, secret in (("password", PASSWORD), ("pin", PIN), ("passphrase", PASSPHRASE)):
@@ -62,14 +75,7 @@ class Keys:
                 "/CN=usbio2-list throwaway " + ca, "-addext",
                 "basicConstraints=critical,CA:TRUE", "-addext",
                 "keyUsage=critical,keyCertSign,cRLSign")
-        run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", p("signer.key"),
-            "-out", p("signer.csr"), "-subj", "/CN=usbio2-list throwaway publisher")
-        with open(p("signer.ext"), "w") as f:
-            f.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                    "extendedKeyUsage=codeSigning\n")
-        run("openssl", "x509", "-req", "-in", p("signer.csr"), "-CA", p("ca.pem"), "-CAkey",
-            p("ca.key"), "-CAcreateserial", "-out", p("signer.pem"), "-days", "30",
-            "-extfile", p("signer.ext"))
+        self.issue("signer", "usbio2-list throwaway publisher", "codeSigning")
         # The certificate with its chain, as a token's certificate file must be given: the
         # signature carries it, and attaching it again checks it.
         with open(p("chain.pem"), "w") as f:
