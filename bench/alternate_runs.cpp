@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // Runs two or more commands in turn, N times each, alternating, and prints the median wall
 // time of each in microseconds, in the order given: "A_MEDIAN_US B_MEDIAN_US ...". Output of
 // the commands is discarded.

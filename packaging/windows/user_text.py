@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Makes one of the download's instruction texts from its template: fills in the version and
-the exe's SHA-256, and writes it as Notepad on any Windows since XP reads it, UTF-8 with a
+the exe's SHA-256, drops the template's leading comment lines (those starting with "#": its
+licence header), and writes it as Notepad on any Windows since XP reads it, UTF-8 with a
 byte-order mark and CR LF line ends.
 
 Usage: user_text.py TEMPLATE OUTPUT VERSION EXE"""
@@ -13,6 +16,10 @@ import sys
 def main(template, output, version, exe):
     with open(template, encoding="utf-8") as f:
         text = f.read()
+    lines = text.split("\n")
+    while lines and lines[0].startswith("#"):
+        lines.pop(0)
+    text = "\n".join(lines)
     with open(exe, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
     text = text.replace("@PROJECT_VERSION@", version).replace("@USBIO2_EXE_SHA256@", digest)

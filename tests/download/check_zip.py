@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """The Windows download as cpack makes it from the win32 build: usbio2-list-VERSION-win32.zip,
 one folder holding the built exe, its instructions in Japanese and English, which Notepad
 reads (UTF-8 with a byte-order mark, CR LF) and which carry the version and the exe's SHA-256,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // A file of the source tree, read whole, for the tests that hold documents and rules against
 // each other.
 #pragma once
