@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // Runs two or more commands in turn, N times each, alternating, and prints the wall times of
 // each in microseconds, one line per command in the order given: "A_1_US A_2_US ...". Output
 // of the commands is discarded.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # The compile flags that belong to a kind of build, each set stated here once. The folder that
 # builds a target applies its kind to it; no folder sets the flags of another folder's targets.
 # The sanitizers are the host-asan preset's.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034 # sets variables for the scripts that source it
 # Lays out a guest's work directory and starts QEMU on it; sourced by guest/run (one command,
 # then power off) and guest/serve (a guest that serves commands until told to stop).

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """The Windows download as cpack makes it from the win32 build: usbio2-list-VERSION-win32.zip,
 one folder holding the built exe and its instructions in Japanese and English, which Notepad
-reads (UTF-8 with a byte-order mark, CR LF) and which carry the version and the exe's SHA-256;
+reads (UTF-8 with a byte-order mark, CR LF) and which carry the version and say how to check
+the download (the exe's signature, the zip against the signed sums), never a digest of their own;
 its entries sorted, timed at the last commit (or SOURCE_DATE_EPOCH), with set modes, so that
 packing again anywhere gives the same bytes.
 
@@ -74,8 +77,12 @@ class Download(unittest.TestCase):
             self.assertEqual(entry.extra, b"", name)  # no owner, no access or change time
             self.assertEqual(entry.compress_type, zipfile.ZIP_DEFLATED, name)
 
-    def test_texts_for_notepad_with_the_version_and_the_exe_digest(self):
+    def test_texts_for_notepad_with_the_version_and_how_to_check_the_download(self):
         digest = hashlib.sha256(self.exe).hexdigest()
+        checks = ("Get-AuthenticodeSignature", "SHA256SUMS.asc",
+                  "certutil -hashfile usbio2-list-%s-win32.zip SHA256" % VERSION,
+                  "Get-FileHash", "gpg --verify SHA256SUMS.asc SHA256SUMS", "sha256sum -c",
+                  "SmartScreen")
         for language in ("ja", "en"):
             raw = self.zip.read(self.folder + "README.%s.txt" % language)
             self.assertTrue(raw.startswith(b"\xef\xbb\xbf"), language + ": no byte-order mark")
@@ -83,10 +90,17 @@ class Download(unittest.TestCase):
             self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), language + ": a bare CR")
             text = raw[3:].decode("utf-8")
             self.assertIsNone(re.search(r"@[A-Z0-9_]+@", text), language + ": a placeholder left")
-            for needed in (VERSION, digest, "usbio2-list.exe", "USB-IO2が見つかりません",
+            # A digest inside the zip proves nothing, and a signed exe's is not known yet.
+            self.assertNotIn(digest, text.lower(), language)
+            self.assertIsNone(re.search(r"\b[0-9a-fA-F]{64}\b", text), language + ": a digest")
+            for needed in checks + (VERSION, "usbio2-list.exe", "USB-IO2が見つかりません",
                            "USB-IO2の接続数 2個", "%ERRORLEVEL%", "$LASTEXITCODE",
                            "-1073741801", "PowerShell", "cmd"):
                 self.assertIn(needed, text, language)
+        ja = self.zip.read(self.folder + "README.ja.txt").decode("utf-8-sig")
+        self.assertIn("[デジタル署名]", ja)
+        en = self.zip.read(self.folder + "README.en.txt").decode("utf-8-sig")
+        self.assertIn("Properties > Digital Signatures", en)
 
     def test_same_bytes_whatever_the_zone_umask_and_moment(self):
         with tempfile.TemporaryDirectory() as other:

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # cmake --install of the Linux build: exactly the tool, its man pages in English and Japanese
 # (gzip -n: no file name, no time) and the udev rule, under the chosen prefix; and man finding
 # the page of the locale's language there.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # The Debian package cpack makes of the Linux build: its control fields, its dependency on the
 # C library alone, its files and its maintainer scripts.
 # Usage: check_package.sh BUILD_DIR VERSION

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """The shipped usbio2-list.exe run as a real process under Wine, one case at a time, on a
 simulated machine (simulated_devices.py) or on Wine's own HID stack. Each case checks the
 exact bytes of standard output, the exact exit status, an empty standard error and, on the
