@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Checks the post-link step that points the load-config directory at `_load_config_used`:
 from an image with the directory empty (as GNU ld leaves it) it gives exactly the shipped
 exe, it changes nothing on a second run, and it refuses a map or a structure it cannot
