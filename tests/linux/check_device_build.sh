@@ -26,8 +26,10 @@ grep -q '^CMAKE_CXX_COMPILER_VERSION:.*=11\.' "$work/build/CMakeCache.txt" 2>/de
   fail "not configured with g++-11: $(grep 'compiler identification' "$work/configure.log")"
 cmake --build "$work/build" -- VERBOSE=1 >"$work/build.log" 2>&1 ||
   fail "build failed: $(tail -20 "$work/build.log")"
-# Warnings are the user's compiler's to give, never a reason to stop.
-! grep -q -- '-Werror' "$work/build.log" || fail "the build passes -Werror to the user's compiler"
+# Warnings are the user's compiler's to give, never a reason to stop (-Werror=format-security,
+# one of Debian's hardening flags, is a single check, and stays).
+! grep -Eq -- '-Werror( |$)' "$work/build.log" || fail "the build passes -Werror to the user's compiler"
+grep -q -- '-Wall' "$work/build.log" || fail "the build log shows no compile command: $(head -5 "$work/build.log")"
 # The tool alone: no test, fake, Windows or lab target was built.
 built=$(cd "$work/build" && find . -type f -perm -u+x -name 'usbio2*' | sort | tr '\n' ' ')
 [ "$built" = "./bin/usbio2-list " ] || fail "built programs: $built"
