@@ -4,5 +4,6 @@
 
 #include <string>
 
-// The text of RELATIVE (a path under the source tree), empty when it cannot be read.
+// The text of RELATIVE (a path under the source tree); a file that cannot be read fails the
+// calling test, naming the file, and reads as empty.
 std::string ReadSourceFile(const std::string& relative);
