@@ -1,6 +1,9 @@
-// Runs two or more commands in turn, N times each, alternating, and prints the median wall
-// time of each in microseconds, in the order given: "A_MEDIAN_US B_MEDIAN_US ...". Output of
-// the commands is discarded.
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
+// Runs two or more commands in turn, N times each, alternating, and prints the wall times of
+// each in microseconds, one line per command in the order given: "A_1_US A_2_US ...". Output
+// of the commands is discarded.
 //
 //   alternate_runs N COMMAND_A... -- COMMAND_B... [-- COMMAND_C...]...
 
@@ -37,12 +40,6 @@ double RunOnce(std::vector<char*>& argv) {
   return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,8 +65,9 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     for (std::size_t c = 0; c < commands.size(); ++c) times[c].push_back(RunOnce(commands[c]));
   }
-  for (std::size_t c = 0; c < commands.size(); ++c) {
-    std::printf(c + 1 < commands.size() ? "%.1f " : "%.1f\n", Median(times[c]));
+  for (const auto& samples : times) {
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      std::printf(i + 1 < samples.size() ? "%.1f " : "%.1f\n", samples[i]);
   }
   return 0;
 }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The benchmark's heap: malloc with a size header, counting what is live, at a cost small
 // enough not to hide the finder's own.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The report's runtime over the C runtime, for the size comparison only: the same core
 // linked the usual way, with msvcrt's start-up, locale and text streams.
 

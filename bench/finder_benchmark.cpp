@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The finder's own cost per interface, with the platform answering from memory, and the
 // heap it leaves live (which must grow with the units found, not with the interfaces).
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 /* The peer of a Linux run: hidapi (hidraw backend) listing vendor 0x1352, once. */
 #include <hidapi/hidapi.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The second floor of a Wine run: the exe's own start-up and walk without its report. A
 // CRT-free console program that imports what the exe imports, splits its command line,
 // selects the user's locale and walks the HID interfaces with the exe's finder, then ends

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Times whole Wine runs of several exes, alternated round by round, in one prefix whose
 server is kept alive with Wine's own services started through it, so that every run pays
 the same start-up and none of them waits for the services. Runs where Wine runs (bench/run

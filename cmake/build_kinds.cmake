@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # The compile flags that belong to a kind of build, each set stated here once. The folder that
 # builds a target applies its kind to it; no folder sets the flags of another folder's targets.
 # The sanitizers are the host-asan preset's.
@@ -11,8 +13,14 @@ set(USBIO2_CRT_FREE_FLAGS
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
 
 # The Linux tool calls nothing of the C++ runtime: without exceptions and RTTI it links against
-# the C library alone.
-set(USBIO2_LINUX_TOOL_FLAGS -fno-exceptions -fno-rtti "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+# the C library alone. It is hardened as Debian builds its packages (dpkg-buildflags with
+# hardening=+all on Debian 12): checked string and memory calls, a stack protector, format
+# strings checked, a position-independent program, and its relocations read-only and all bound
+# at start.
+set(USBIO2_LINUX_TOOL_FLAGS -fno-exceptions -fno-rtti "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=."
+  -D_FORTIFY_SOURCE=2 -Wdate-time -fstack-protector-strong -Wformat -Werror=format-security
+  -fPIE)
+set(USBIO2_LINUX_TOOL_LINK_FLAGS -pie -Wl,-z,relro -Wl,-z,now)
 
 # usbio2_crt_free(TARGET...): every object of the targets goes into a CRT-free image.
 function(usbio2_crt_free)
@@ -25,6 +33,7 @@ endfunction()
 function(usbio2_linux_tool)
   foreach(target IN LISTS ARGN)
     target_compile_options(${target} PRIVATE ${USBIO2_LINUX_TOOL_FLAGS})
+    target_link_options(${target} PRIVATE ${USBIO2_LINUX_TOOL_LINK_FLAGS})
   endforeach()
 endfunction()
 

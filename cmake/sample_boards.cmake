@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # The tests' sample boards (tests/sample_boards.tsv) as rows of C++ initializers, so that the
 # C++ tests take their identities and "is a unit" from the table the other harnesses read.
 # Linking usbio2_sample_boards lets a test include "tests/sample_boards.h".

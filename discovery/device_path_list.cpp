@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #include "discovery/device_path_list.h"
 
 #include "discovery/memory.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The platform operations the finder relies on, in the shape of the Windows device set-up,

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034 # sets variables for the scripts that source it
 # Host-side preparation for the emulated guest, sourced by the scripts that boot it (bash).
 # Everything lands in one cache directory and is reused while its inputs stay the same: the

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034 # sets variables for the scripts that source it
 # Lays out a guest's work directory and starts QEMU on it; sourced by guest/run (one command,
 # then power off) and guest/serve (a guest that serves commands until told to stop).
@@ -41,12 +43,16 @@ guest_qemu_command() {
     local kernel
     kernel=$(ls "$guest_kernel_root"/boot/vmlinuz-*)
     # panic=-1 with -no-reboot: a guest whose init dies stops QEMU at once. CPU mitigations
-    # only cost emulated time here, where the guest runs nothing untrusted.
+    # only cost emulated time here, where the guest runs nothing untrusted. USBIO2_GUEST_CPU
+    # names another CPU model and USBIO2_GUEST_APPEND adds kernel parameters: the benchmarks
+    # pin the model, so that the C library picks the same string functions whatever this
+    # QEMU's "max" offers, and the clock source, so that reading the clock never turns into a
+    # system call halfway through a run.
     guest_qemu=(qemu-system-x86_64
-        -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m "$1"
+        -accel tcg,thread=multi -cpu "${USBIO2_GUEST_CPU:-max,smap=off}" -smp 2 -m "$1"
         -nodefaults -no-reboot -display none -serial "file:$guest_work/.guest/console.log"
         -kernel "$kernel" -initrd "$guest_initramfs"
-        -append "console=ttyS0 quiet panic=-1 mitigations=off"
+        -append "console=ttyS0 quiet panic=-1 mitigations=off${USBIO2_GUEST_APPEND:+ $USBIO2_GUEST_APPEND}"
         -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap
         "${guest_shares[@]}")
 }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // FindTargetDevices on Linux: a walk of the hidraw class in sysfs. The kernel publishes each
 // node's bus, vendor and product there, and answers whether the caller may read and write the
 // node without the node being opened. So none is: an open of a USB HID node waits 50 ms in

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The directory under which the Linux finder looks up `sys/class/hidraw` and `dev/`. The

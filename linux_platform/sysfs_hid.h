@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Readers of what the kernel publishes about a hidraw node, as pure functions over the text

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // Standard output as a text stream of the user's locale: each UTF-16 character converted to
 // the locale's multibyte encoding, each newline written as one line feed. A character the
 // locale cannot encode (every Japanese one under "C", say) becomes "?", so the rest of the

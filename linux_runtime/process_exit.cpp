@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The end of the process. A Linux exit status keeps only its low 8 bits, so the Windows
 // build's statuses are mapped onto what survives without changing their sense.
 

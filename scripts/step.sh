@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # Sourced by scripts/run and scripts/release: a step that says a line on standard error and
 # keeps its full output in a log, named when the step fails.
 #

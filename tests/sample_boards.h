@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The tests' sample boards, from tests/sample_boards.tsv (cmake/sample_boards.cmake makes the

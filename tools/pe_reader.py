@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Reads the facts of a PE32 image that the build promises: header fields, the DLLs it
 imports, the names it exports, its sections, its load configuration and its application
 manifest. Prints them as

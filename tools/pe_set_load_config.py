@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Points a linked PE32 image's load-configuration data directory at its `_load_config_used`
 structure, and brings the header checksum up to date.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The finder's platform operations over the real set-up library, HID class library and
 // kernel. Each is one call; the records are passed through unchanged because their layout
 // is the platform's own.

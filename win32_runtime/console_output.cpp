@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // Standard output as a text stream of the selected locale, in the manner of the C runtime:
 // each character converted to the locale's ANSI code page, each newline written as CR LF,
 // and on a console the converted text re-encoded for the console's output code page.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The image's load configuration, for one field: DependentLoadFlags. Windows 10 and later
 // resolve the exe's own imports with these flags, so hid.dll and SETUPAPI.dll (which are not
 // KnownDLLs) come only from the system folder, never from a copy planted beside the exe.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // GCC may emit calls to these for copies and zero-fills even in code that never names them;
 // with no C runtime linked, they are ours. This file is built with -fno-builtin and without
 // loop-to-call rewriting so that they do not call themselves.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The process entry point: nothing of a C runtime runs before or after it.
 
 #include <windows.h>

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # Run by cpack once it has made the Debian package (CPACK_POST_BUILD_SCRIPTS): the package's
 # Installed-Size from its files, whatever the file system it was staged on
 # (deb_installed_size.py).

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Sets the Debian package's Installed-Size as dpkg-gencontrol counts it: each file's size in
 KiB rounded up, and 1 for each directory. cpack adds up the sizes the staging folder's file
 system reports, where a directory takes 4 KiB on ext4 and a few bytes on tmpfs, so the same

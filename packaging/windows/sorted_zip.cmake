@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # Run by cpack once it has packed the zip (CPACK_POST_BUILD_SCRIPTS): packs it again, the same
 # bytes from any clean build, as sorted_zip.py says.
 foreach(archive IN LISTS CPACK_PACKAGE_FILES)

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Packs the download's zip again from cpack's staging folder, the same bytes from any clean
 build anywhere: cpack takes the entries in the order the staging folder lists them (which
 differs from one file system to another) and writes each file's access and change times and

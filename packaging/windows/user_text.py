@@ -1,21 +1,25 @@
 #!/usr/bin/env python3
-"""Makes one of the download's instruction texts from its template: fills in the version and
-the exe's SHA-256, and writes it as Notepad on any Windows since XP reads it, UTF-8 with a
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+"""Makes one of the download's instruction texts from its template: fills in the version,
+drops the template's leading comment lines (those starting with "#": its licence header), and
+writes it as Notepad on any Windows since XP reads it, UTF-8 with a
 byte-order mark and CR LF line ends.
 
-Usage: user_text.py TEMPLATE OUTPUT VERSION EXE"""
+Usage: user_text.py TEMPLATE OUTPUT VERSION"""
 
-import hashlib
 import re
 import sys
 
 
-def main(template, output, version, exe):
+def main(template, output, version):
     with open(template, encoding="utf-8") as f:
         text = f.read()
-    with open(exe, "rb") as f:
-        digest = hashlib.sha256(f.read()).hexdigest()
-    text = text.replace("@PROJECT_VERSION@", version).replace("@USBIO2_EXE_SHA256@", digest)
+    lines = text.split("\n")
+    while lines and lines[0].startswith("#"):
+        lines.pop(0)
+    text = "\n".join(lines)
+    text = text.replace("@PROJECT_VERSION@", version)
     left = re.findall(r"@[A-Z0-9_]+@", text)
     if left:
         print("%s: no value for %s" % (template, ", ".join(sorted(set(left)))), file=sys.stderr)
@@ -30,6 +34,6 @@ def main(template, output, version, exe):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
     sys.exit(main(*sys.argv[1:]))

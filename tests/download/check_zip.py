@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """The Windows download as cpack makes it from the win32 build: usbio2-list-VERSION-win32.zip,
-one folder holding the built exe and its instructions in Japanese and English, which Notepad
-reads (UTF-8 with a byte-order mark, CR LF) and which carry the version and the exe's SHA-256;
+one folder holding the built exe, its instructions in Japanese and English, which Notepad
+reads (UTF-8 with a byte-order mark, CR LF) and which carry the version and say how to check
+the download (the exe's signature, the zip against the signed sums), never a digest of their own,
+and the licence and the starter for a double-click (both ASCII with CR LF);
 its entries sorted, timed at the last commit (or SOURCE_DATE_EPOCH), with set modes, so that
 packing again anywhere gives the same bytes.
 
@@ -53,10 +57,11 @@ class Download(unittest.TestCase):
             cls.exe = f.read()
         cls.folder = "usbio2-list-%s-win32/" % VERSION
 
-    def test_one_folder_with_the_exe_and_two_texts_sorted(self):
+    def test_one_folder_with_the_exe_texts_licence_and_starter_sorted(self):
         self.assertEqual([e.filename for e in self.zip.infolist()],
                          [self.folder + name for name in
-                          ("README.en.txt", "README.ja.txt", "usbio2-list.exe")])
+                          ("LICENSE.txt", "README.en.txt", "README.ja.txt",
+                           "usbio2-list-pause.bat", "usbio2-list.exe")])
         self.assertIsNone(self.zip.testzip())
 
     def test_the_exe_is_the_built_one(self):
@@ -64,8 +69,8 @@ class Download(unittest.TestCase):
 
     def test_entries_timed_at_the_last_commit_with_set_modes(self):
         stamp = time.gmtime(commit_time() & ~1)[:6]  # a zip time is even-second
-        modes = {"README.en.txt": 0o100644, "README.ja.txt": 0o100644,
-                 "usbio2-list.exe": 0o100755}
+        modes = {"LICENSE.txt": 0o100644, "README.en.txt": 0o100644, "README.ja.txt": 0o100644,
+                 "usbio2-list-pause.bat": 0o100644, "usbio2-list.exe": 0o100755}
         for entry in self.zip.infolist():
             name = entry.filename[len(self.folder):]
             self.assertEqual(entry.date_time, stamp, name)
@@ -74,8 +79,12 @@ class Download(unittest.TestCase):
             self.assertEqual(entry.extra, b"", name)  # no owner, no access or change time
             self.assertEqual(entry.compress_type, zipfile.ZIP_DEFLATED, name)
 
-    def test_texts_for_notepad_with_the_version_and_the_exe_digest(self):
+    def test_texts_for_notepad_with_the_version_and_how_to_check_the_download(self):
         digest = hashlib.sha256(self.exe).hexdigest()
+        checks = ("Get-AuthenticodeSignature", "SHA256SUMS.asc",
+                  "certutil -hashfile usbio2-list-%s-win32.zip SHA256" % VERSION,
+                  "Get-FileHash", "gpg --verify SHA256SUMS.asc SHA256SUMS", "sha256sum -c",
+                  "SmartScreen")
         for language in ("ja", "en"):
             raw = self.zip.read(self.folder + "README.%s.txt" % language)
             self.assertTrue(raw.startswith(b"\xef\xbb\xbf"), language + ": no byte-order mark")
@@ -83,10 +92,38 @@ class Download(unittest.TestCase):
             self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), language + ": a bare CR")
             text = raw[3:].decode("utf-8")
             self.assertIsNone(re.search(r"@[A-Z0-9_]+@", text), language + ": a placeholder left")
-            for needed in (VERSION, digest, "usbio2-list.exe", "USB-IO2が見つかりません",
+            # A digest inside the zip proves nothing, and a signed exe's is not known yet.
+            self.assertNotIn(digest, text.lower(), language)
+            self.assertIsNone(re.search(r"\b[0-9a-fA-F]{64}\b", text), language + ": a digest")
+            for needed in checks + (VERSION, "usbio2-list.exe", "USB-IO2が見つかりません",
                            "USB-IO2の接続数 2個", "%ERRORLEVEL%", "$LASTEXITCODE",
-                           "-1073741801", "PowerShell", "cmd"):
+                           "-1073741801", "PowerShell", "cmd", "LICENSE.txt",
+                           "usbio2-list-pause.bat"):
                 self.assertIn(needed, text, language)
+        ja = self.zip.read(self.folder + "README.ja.txt").decode("utf-8-sig")
+        self.assertIn("[デジタル署名]", ja)
+        en = self.zip.read(self.folder + "README.en.txt").decode("utf-8-sig")
+        self.assertIn("Properties > Digital Signatures", en)
+
+    def crlf_ascii(self, name):
+        """The text of the zip's NAME, checked to be ASCII with CR LF line ends only."""
+        raw = self.zip.read(self.folder + name)
+        self.assertTrue(raw.endswith(b"\r\n"), name + ": no line end at the end")
+        self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), name + ": a bare LF")
+        self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), name + ": a bare CR")
+        return raw.decode("ascii")
+
+    def test_licence_is_the_root_licence_with_cr_lf(self):
+        text = self.crlf_ascii("LICENSE.txt")
+        with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
+            self.assertEqual(text, f.read().replace("\n", "\r\n"))
+        self.assertIn("Copyright (c) 2026 The usbio2-list authors\r\n", text)
+        self.assertIn("Permission is hereby granted, free of charge", text)
+
+    def test_starter_is_ascii_with_cr_lf(self):
+        # What it does is proven under Wine (e2e_cases.py, console_starter_units); cmd reads a
+        # batch file in the console's code page and splits its lines at CR LF.
+        self.crlf_ascii("usbio2-list-pause.bat")
 
     def test_same_bytes_whatever_the_zone_umask_and_moment(self):
         with tempfile.TemporaryDirectory() as other:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The tests' allocator: counts every block, can refuse the Nth allocation, and notices a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #include "tests/fakes/fake_hid_platform.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // libFuzzer target: the input becomes a fake platform (a table of interfaces with their
 // identities, sizes, paths and failures, call faults, a refused allocation) and one walk of
 // the finder over it must keep every promise that the fault tables check. Built with ASan

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // hid_lister: the lab's independent view of the HID interfaces the platform offers.
 //
 // One line per interface, in the order the set-up library enumerates them, tab-separated:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 /* The independent view of the lab's Linux scenarios: what hidapi (its hidraw backend) reports
  * for the queries given, one tab-separated line per interface:
  *

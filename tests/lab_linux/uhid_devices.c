@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 /* Virtual HID devices for the lab guest, made through the kernel's uhid driver: real hidraw
  * nodes on a bus of our choosing, with no USB device behind them.
  *

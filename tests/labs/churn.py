@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Boards that come and go: the lab guest's side of a churn run (see tests/labs/churn).
 
     churn.py guest RECORDS     in the guest, as root: plugs and pulls the boards on the seeded

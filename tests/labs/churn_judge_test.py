@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """The churn's judge (churn.py judge) on records written here: it must pass the runs that keep
 every rule and name each rule a run breaks, for the Linux tool's reports and the exe's."""
 

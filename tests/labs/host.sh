@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # What the two lab runners share on this machine (bash): the guest's cache, the common
 # helpers (lab.sh), the scenario table, the work directory and the guest run.

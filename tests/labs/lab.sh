@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # shellcheck shell=sh disable=SC2154 # lab_table and lab_uid come from the script that sources this
 # The labs' common helpers in POSIX sh: sourced by the runners on this machine and, copied
 # into the work directory, by the scripts that run in the guest. Set lab_table (the tests'

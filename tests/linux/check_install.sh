@@ -1,33 +1,44 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # cmake --install of the Linux build: exactly the tool, its man pages in English and Japanese
-# (gzip -n: no file name, no time) and the udev rule, under the chosen prefix; and man finding
-# the page of the locale's language there.
-# Usage: check_install.sh BUILD_DIR SOURCE_DIR VERSION
+# (gzip -n: no file name, no time), the udev rule and the package's copyright and changelog,
+# under the chosen prefix; and man finding the page of the locale's language there.
+# Usage: check_install.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER
 set -eu
-build=$1 source=$2 version=$3
+build=$1 source=$2 version=$3 maintainer=$4
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "$*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
-[ "$installed" = "./bin/usbio2-list ./lib/udev/rules.d/70-usbio2.rules ./share/man/ja/man1/usbio2-list.1.gz ./share/man/man1/usbio2-list.1.gz " ] ||
+[ "$installed" = "./bin/usbio2-list ./lib/udev/rules.d/70-usbio2.rules ./share/doc/usbio2-list/changelog.gz ./share/doc/usbio2-list/copyright ./share/man/ja/man1/usbio2-list.1.gz ./share/man/man1/usbio2-list.1.gz " ] ||
   fail "installed: $installed"
 [ -x "$prefix/bin/usbio2-list" ] || fail "the tool is not executable"
 cmp "$prefix/lib/udev/rules.d/70-usbio2.rules" "$source/packaging/linux/70-usbio2.rules" ||
   fail "the rule differs from its source"
 
-# check_page PAGE "GROFF MACROS" SECTION...: gzip -n, the version in .TH, exactly these sections
-# in this order, and no warning from groff formatting it as man does for its language.
+# The man pages' date is that of CHANGELOG.md's newest release; bugs go to the maintainer.
+released=$(sed -n 's/^## \[[0-9][^]]*\] - \([0-9-]*\)$/\1/p' "$source/CHANGELOG.md" | head -1)
+[ -n "$released" ] || fail "no dated release in CHANGELOG.md"
+address=$(echo "$maintainer" | sed -n 's/.*<\(.*\)>$/\1/p')
+
+# check_page PAGE "GROFF MACROS" BUGS_SECTION SECTION...: gzip -n, the version and the release
+# date in .TH, exactly these sections in this order, the maintainer's address in BUGS_SECTION,
+# and no warning from groff formatting it as man does for its language.
 check_page() {
-  page=$1 macros=$2
-  shift 2
+  page=$1 macros=$2 bugs=$3
+  shift 3
   gzip -t "$page" || fail "$page is not gzip"
   # The header: flags (byte 3) without FNAME (8), and a time (bytes 4-7) of zero.
   header=$(od -An -tu1 -j3 -N5 "$page" | tr -s ' ' | sed 's/^ //')
   [ "$header" = "0 0 0 0 0" ] || fail "$page: gzip header flags and time: $header (not gzip -n)"
-  zcat "$page" | grep -q "^\.TH USBIO2-LIST 1 .*\"usbio2-list $version\"" ||
-    fail "$page does not carry version $version"
+  zcat "$page" | grep -q "^\.TH USBIO2-LIST 1 \"$released\" \"usbio2-list $version\"" ||
+    fail "$page does not carry date $released and version $version: $(zcat "$page" | grep '^\.TH')"
+  zcat "$page" | sed -n "/^\.SH $bugs\$/,/^\.SH /p" | grep -qxF ".I $address" ||
+    zcat "$page" | sed -n "/^\.SH $bugs\$/,/^\.SH /p" | grep -qxF ".IR $address ." ||
+    fail "$page: $bugs does not name $address"
   # shellcheck disable=SC2086
   warnings=$(zcat "$page" | preconv -e UTF-8 | groff $macros -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page: groff: $warnings"
@@ -35,12 +46,20 @@ check_page() {
   expected=$(printf '%s/' "$@")
   [ "$sections" = "$expected" ] || fail "$page: sections $sections, not $expected"
 }
-check_page "$prefix/share/man/man1/usbio2-list.1.gz" "-man" \
-  NAME SYNOPSIS DESCRIPTION OUTPUT "EXIT STATUS" PERMISSIONS FILES "SEE ALSO"
+check_page "$prefix/share/man/man1/usbio2-list.1.gz" "-man" "REPORTING BUGS" \
+  NAME SYNOPSIS DESCRIPTION OUTPUT "EXIT STATUS" PERMISSIONS FILES "REPORTING BUGS" COPYRIGHT \
+  "SEE ALSO"
 # man-db formats a page of man/ja with groff's Japanese macros, which break lines between
 # Japanese characters.
-check_page "$prefix/share/man/ja/man1/usbio2-list.1.gz" "-man -mja" \
-  名前 書式 説明 出力 終了ステータス 権限 ファイル 関連項目
+check_page "$prefix/share/man/ja/man1/usbio2-list.1.gz" "-man -mja" バグ報告 \
+  名前 書式 説明 出力 終了ステータス 権限 ファイル バグ報告 著作権 関連項目
+
+# Both pages say whose the tool is and under which licence.
+for page in man1/usbio2-list.1.gz:COPYRIGHT ja/man1/usbio2-list.1.gz:著作権; do
+  text=$(zcat "$prefix/share/man/${page%%:*}" | sed -n "/^\.SH ${page#*:}\$/,/^\.SH /p")
+  echo "$text" | grep -qx 'Copyright 2026 The usbio2-list authors\.' &&
+    echo "$text" | grep -q 'MIT' || fail "${page%%:*}: ${page#*:} does not give the MIT licence"
+done
 
 # man itself: the Japanese page under a Japanese locale, the English one otherwise, and the
 # Japanese page shown without a word on standard error.

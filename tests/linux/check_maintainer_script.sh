@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # The package's postinst and postrm (one script) against stand-ins for udevadm: they reload
 # udev's rules and replay the hidraw devices only where a udev daemon answers, and never fail.
 # Usage: check_maintainer_script.sh SCRIPT

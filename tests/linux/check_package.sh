@@ -1,9 +1,12 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # The Debian package cpack makes of the Linux build: its control fields, its dependency on the
-# C library alone, its files and its maintainer scripts.
-# Usage: check_package.sh BUILD_DIR VERSION
+# C library alone, its files, its copyright file and changelog, the hardened and stripped tool,
+# and its maintainer scripts.
+# Usage: check_package.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER
 set -eu
-build=$1 version=$2
+build=$1 source=$2 version=$3 maintainer=$4
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "$*" >&2; exit 1; }
@@ -21,12 +24,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 # The C library, found by dpkg-shlibdeps; nothing else (not udev: the tool works without it).
 field Depends | grep -Eqx 'libc6 \(>= [0-9.]+\)' || fail "Depends: $(field Depends)"
-[ "$(field Maintainer)" = "usbio2-list maintainers <usbio2-list@localhost>" ] ||
-  fail "Maintainer: $(field Maintainer)"
+[ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer: $(field Maintainer), not $maintainer"
 field Description | head -1 | grep -qx 'list the connected USB-IO2 units' ||
   fail "Description's summary: $(field Description | head -1)"
-field Description | grep -q 'vendor ID 0x1352 and product ID 0x0120 or 0x0121' ||
+field Description | tr '\n' ' ' | grep -q 'vendor ID 0x1352 and product ID 0x0120 or 0x0121' ||
   fail "Description does not say what a unit is: $(field Description)"
+long=$(field Description | awk 'length > 80')
+[ -z "$long" ] || fail "Description lines over 80 columns: $long"
 # Installed-Size as dpkg counts it: each file's KiB rounded up, 1 for each directory; never the
 # blocks of the file system the package was staged on.
 counted=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv |
@@ -38,8 +42,54 @@ for relation in Pre-Depends Recommends; do
 done
 
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/usbio2-list ./usr/lib/udev/rules.d/70-usbio2.rules ./usr/share/man/ja/man1/usbio2-list.1.gz ./usr/share/man/man1/usbio2-list.1.gz " ] ||
+[ "$files" = "./usr/bin/usbio2-list ./usr/lib/udev/rules.d/70-usbio2.rules ./usr/share/doc/usbio2-list/changelog.gz ./usr/share/doc/usbio2-list/copyright ./usr/share/man/ja/man1/usbio2-list.1.gz ./usr/share/man/man1/usbio2-list.1.gz " ] ||
   fail "files: $files"
+
+tree=$out/tree
+dpkg-deb -x "$deb" "$tree"
+doc=$tree/usr/share/doc/usbio2-list
+
+# The copyright file in Debian's machine-readable format, with the MIT licence in full.
+copyright=$doc/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright: not machine-readable: $(head -1 "$copyright")"
+for line in 'Files: \*' 'Copyright: 2026 The usbio2-list authors' 'License: MIT' \
+  ' Permission is hereby granted, free of charge, to any person obtaining a copy' \
+  ' The above copyright notice and this permission notice shall be included in all' \
+  ' SOFTWARE\.'; do
+  grep -qx "$line" "$copyright" || fail "copyright: no line '$line'"
+done
+[ "$(grep -cx 'License: MIT' "$copyright")" = 2 ] || fail "copyright: not one Files and one License paragraph"
+! grep -q '^#\|@[A-Z_]*@' "$copyright" ||
+  fail "copyright: a comment or placeholder left: $(grep '^#\|@[A-Z_]*@' "$copyright")"
+
+# The changelog: gzip -n, Debian's format, this version first, dated as CHANGELOG.md's newest
+# release and signed by the maintainer.
+changelog=$doc/changelog.gz
+header=$(od -An -tu1 -j3 -N5 "$changelog" | tr -s ' ' | sed 's/^ //')
+[ "$header" = "0 0 0 0 0" ] || fail "changelog.gz: gzip header flags and time: $header (not gzip -n)"
+parsed() { dpkg-parsechangelog -l "$changelog" -S "$1"; }
+[ "$(parsed Version)" = "$version" ] || fail "changelog: version $(parsed Version), not $version"
+[ "$(parsed Maintainer)" = "$maintainer" ] || fail "changelog: signed by $(parsed Maintainer)"
+released=$(sed -n 's/^## \[[0-9][^]]*\] - \([0-9-]*\)$/\1/p' "$source/CHANGELOG.md" | head -1)
+[ "$(date -u -d "$(parsed Date)" +%F)" = "$released" ] ||
+  fail "changelog: dated $(parsed Date), CHANGELOG.md's newest release $released"
+zcat "$changelog" | grep -q '^    - .*Debian package' || fail "changelog: no item of CHANGELOG.md"
+long=$(zcat "$changelog" | awk '!/^ -- / && length > 80')
+[ -z "$long" ] || fail "changelog lines over 80 columns: $long"
+
+# The tool stripped as Debian strips it, and hardened: a position-independent program, its
+# relocations read-only and bound at start, the stack protector and the checked calls in it.
+tool=$tree/usr/bin/usbio2-list
+sections=$(readelf -SW "$tool")
+! echo "$sections" | grep -q ' \.symtab \| \.comment \| \.note ' ||
+  fail "tool not stripped of .symtab, .comment and .note: $sections"
+readelf -hW "$tool" | grep -q 'Type: *DYN' || fail "tool not position-independent"
+readelf -dW "$tool" | grep -q 'FLAGS_1.*NOW.*PIE' || fail "tool not bound at start as a PIE: $(readelf -dW "$tool" | grep FLAGS)"
+readelf -lW "$tool" | grep -q GNU_RELRO || fail "tool without read-only relocations"
+symbols=$(readelf -W --dyn-syms "$tool")
+echo "$symbols" | grep -q ' __stack_chk_fail@' || fail "tool without the stack protector"
+echo "$symbols" | grep -q ' __[a-z]*_chk@' || fail "tool without the checked calls of _FORTIFY_SOURCE"
 
 control=$out/control
 dpkg-deb -e "$deb" "$control"

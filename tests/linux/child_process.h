@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Runs a piece of the runtime in a child process, as the real tool would run it: standard

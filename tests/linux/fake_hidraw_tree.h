@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // A fake tree for the Linux finder: a fresh temporary directory holding `sys/class/hidraw`

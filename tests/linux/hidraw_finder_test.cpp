@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The Linux finder over a fake sysfs and /dev: which nodes it lists and in which order, what
 // it skips, whose permission it asks, that it opens no device node, and that memory running
 // out comes back as kFinderOutOfMemory with the list intact and nothing else held.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The Linux runtime's text output, run in a child process with standard output in a file:
 // the bytes each locale's encoding gives, "?" for what it cannot encode, "\n" line ends, and
 // everything flushed by the end of the process.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The report's main function over the Linux layers together (the finder on a fake tree, the
 // runtime's output and exit), run in a child process as the tool runs it.
 

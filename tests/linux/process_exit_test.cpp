@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The Linux runtime's end of the process: statuses mapped onto the 8 bits Linux keeps
 // without changing their sense, memory exhaustion as SIGABRT, and a vanished reader of
 // standard output unable to take the status away.

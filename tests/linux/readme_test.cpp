@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The Japanese README beside the English one: it shows the same sample runs, byte for byte.
 
 #include <gtest/gtest.h>

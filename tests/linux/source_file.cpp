@@ -1,19 +1,34 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 #include "tests/linux/source_file.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+std::string SourcePath(const std::string& relative) {
+  return std::string(USBIO2_SOURCE_DIR) + "/" + relative;
+}
+
+}  // namespace
+
 std::string ReadSourceFile(const std::string& relative) {
-  const std::string path = std::string(USBIO2_SOURCE_DIR) + "/" + relative;
-  std::ifstream file(path);
+  std::ifstream file(SourcePath(relative), std::ios::binary);
   if (!file) {
-    // A missing document must not pass as an empty one.
-    ADD_FAILURE() << "cannot read the source file " << path;
-    return {};
+    ADD_FAILURE() << "cannot read " << relative << " in " << USBIO2_SOURCE_DIR;
+    return "";
   }
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+bool SourceFileExists(const std::string& relative) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(SourcePath(relative), error);
 }

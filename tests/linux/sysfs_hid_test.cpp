@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The readers of sysfs text: each accepts the kernel's own form and nothing else.
 
 #include "linux_platform/sysfs_hid.h"

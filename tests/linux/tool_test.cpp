@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The built tool run as a real process on this machine's own sysfs and /dev. Which units are
 // plugged in here is not for a test to assume, so the run is checked for form: a well-formed
 // report whose count and status agree, and every path a hidraw node of this machine.

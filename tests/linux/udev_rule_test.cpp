@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // The udev rule the package installs, read as udev reads it, and the documents that restate
 // it. The identity here is the test's own statement of a USB-IO2 unit's, not the product's.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Reads the built usbio2-list.exe back and checks what it promises to be: a PE32 console
 program for Intel 386 that needs no runtime file beside it, runs on 5.0 and later, asks
 to run as the invoking user, and is hardened: relocatable, no executable data, no exception

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Checks the post-link step that points the load-config directory at `_load_config_used`:
 from an image with the directory empty (as GNU ld leaves it) it writes the structure's
 address and its 64 bytes there and a current checksum, and nothing else; it changes nothing

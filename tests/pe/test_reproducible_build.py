@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """Builds usbio2-list.exe and the Windows zip twice more from clean copies of the source tree in
 two unrelated folders and checks that both copies and the exe under test are identical byte for
 byte, with no time stamp and no folder of any of the builds inside, and that the two zips are

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // Every platform call and every allocation of a walk made to fail in turn, alone and in
 // pairs: nothing may leak or stay open, and the list must hold exactly what the failure
 // leaves.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // Platform answers that break their own contract: sizes too small, odd, huge or changing
 // between the two detail calls, paths without an end, attribute calls that fill nothing.
 // Each such interface is skipped or read soundly, and the walk goes on to the unit after it.

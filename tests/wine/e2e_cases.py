@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """The shipped usbio2-list.exe run as a real process under Wine, one case at a time, on a
 simulated machine (simulated_devices.py) or on Wine's own HID stack. Each case checks the
 exact bytes of standard output, the exact exit status, an empty standard error and, on the
 simulated machine, the exact log of platform calls. Console cases start the exe by typing
-into a shell in a real terminal (tmux) and read the screen back.
+into a shell in a real terminal (tmux) and read the screen back; the starter's case starts the
+zip's batch file as Explorer does on a double-click (cmd /c), sees it wait for a key, and
+presses one.
 
   e2e_cases.py --list [--arch win32|win64]
   e2e_cases.py --exe usbio2-list.exe --fakes DIR [--download ZIP] CASE...
@@ -80,6 +84,7 @@ class Case:
     locale: str = JAPANESE
     stdout_hex: str = ""           # the exact bytes, spelled out so that no converter is trusted
     exe: str = "built"             # built | download (unpacked from the zip users download)
+    #                                | starter (the zip's batch file, beside the unpacked exe)
 
 
 MIX = [
@@ -156,7 +161,12 @@ CASES = [
          output="console"),
     Case("console_reencoded_for_console_code_page", 1, [ACCENTED], output="console",
          locale=WESTERN),
+    # Double-clicked in Explorer: the report, the status, and the window kept until a key.
+    Case("console_starter_units", 3, MIX, output="console", exe="starter"),
 ]
+
+# The starter for a double-click, in the zip's folder beside the exe.
+STARTER = "usbio2-list-pause.bat"
 
 
 def runs_in(case, arch):
@@ -167,7 +177,7 @@ def runs_in(case, arch):
     if arch == "win32":
         return True
     if case.output == "console":
-        return case.name == "console_units"
+        return case.name in ("console_units", "console_starter_units")
     return case.platform == "fakes" or case.name == "not_found"
 
 
@@ -250,26 +260,44 @@ class Terminal:
         """The screen's lines once found(lines) holds."""
         deadline = time.monotonic() + limit(120)  # only against a hang: nothing here is timed
         while True:
-            lines = self.command(["capture-pane", "-p", "-J"]).splitlines()
+            lines = self.screen()
             if found(lines):
                 return lines
             if time.monotonic() > deadline:
                 raise Failure("no %s on the screen:\n%s" % (what, "\n".join(lines)))
             time.sleep(0.1)
 
+    def screen(self):
+        return self.command(["capture-pane", "-p", "-J"]).splitlines()
+
     def close(self):
         subprocess.run(self.tmux + ["kill-server"], env=self.env, capture_output=True)
 
 
-def run_on_console(exe, case, env):
-    """Types the command at the shell's prompt, waits for the shell to print the status,
-    and returns the screen lines between the command and the status line, and the status."""
-    typed = "wine %s; echo \"status=$?\"" % " ".join(shlex.quote(a) for a in [exe] + case.args)
+def starter_paused(lines):
+    """Whether the starter has shown its status line and, below it, pause's prompt."""
+    said = [i for i, line in enumerate(lines) if re.fullmatch(r"usbio2-list exit status: \d+", line)]
+    return bool(said) and said[-1] + 1 < len(lines) and lines[said[-1] + 1].strip() != ""
+
+
+def run_on_console(command, case, env, starter=False):
+    """Types "wine COMMAND" at the shell's prompt, waits for the shell to print the status,
+    and returns the screen lines between the command and the status line, and the status.
+    With STARTER, the command must first stop at pause's prompt and stay there until a key
+    is pressed; pause leaves the line open, so the shell ends it before the status."""
+    typed = "wine %s" % " ".join(shlex.quote(a) for a in command)
+    typed += "; s=$?; echo; echo \"status=$s\"" if starter else "; echo \"status=$?\""
     terminal = Terminal(env, case.locale)
     try:
         terminal.wait_for("prompt", lambda lines: lines and lines[0].strip())
         terminal.command(["send-keys", "-l", typed])
         terminal.command(["send-keys", "Enter"])
+        if starter:
+            waiting = terminal.wait_for("pause's prompt below the starter's status",
+                                        starter_paused)
+            time.sleep(1)  # not a time limit: a window that closed by itself would show here
+            check("the screen while the starter waits for a key", terminal.screen(), waiting)
+            terminal.command(["send-keys", "x"])
         lines = terminal.wait_for(
             "status line", lambda lines: any(re.fullmatch(r"status=\d+", x) for x in lines))
     finally:
@@ -331,6 +359,13 @@ def prefix_servers(prefix):
     return servers
 
 
+def starter_command(exe, folder):
+    """cmd /c with the starter beside EXE by its Windows path, as Explorer runs a batch file
+    on a double-click; the shell's own folder is not the starter's."""
+    starter = os.path.relpath(os.path.join(os.path.dirname(exe), STARTER), folder.unix)
+    return ["cmd", "/c", folder.windows + "\\" + starter.replace(os.sep, "\\")]
+
+
 def unpack_download(download, folder):
     """The exe of the zip, unpacked into the case folder as a user unpacks it."""
     with zipfile.ZipFile(download) as packed:
@@ -345,7 +380,7 @@ def run_case(case, exe, download=None):
     prefix = os.environ["USBIO2_WINEPREFIX"]
     folder = CaseFolder(prefix, case.name)
     folder.install(case.interfaces, case.set_unobtainable)
-    if case.exe == "download":
+    if case.exe in ("download", "starter"):
         exe = unpack_download(download, folder)
     paths = [folder.device_path(i) for i in listed(case.interfaces)]
     check("the case's stated status against its devices", expected_status(paths), case.status)
@@ -354,8 +389,15 @@ def run_case(case, exe, download=None):
     check("the prefix's Wine server", prefix_servers(prefix), [SERVER[env["WINEARCH"]]])
     text = report_text(paths)
 
-    if case.output == "console":
-        lines, status = run_on_console(exe, case, env)
+    if case.exe == "starter":
+        lines, status = run_on_console(starter_command(exe, folder), case, env, starter=True)
+        # The report, an empty line, the status, and pause's prompt in the locale's words.
+        check("the starter's lines after the report", lines[-3:-1],
+              ["", "usbio2-list exit status: %d" % case.status])
+        check_screen(lines[:-3], text.splitlines(), ANSI_CODE_PAGE[case.locale])
+        check("exit status", status, case.status)
+    elif case.output == "console":
+        lines, status = run_on_console([exe] + case.args, case, env)
         check_screen(lines, text.splitlines(), ANSI_CODE_PAGE[case.locale])
         check("exit status", status, case.status)
     else:

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # Lays out the throw-away Wine prefix of a run of the cases (USBIO2_WINEPREFIX, of the width
 # USBIO2_WINEARCH names): a fresh copy of the cached e2e or e2e64 prefix (tools/wine-prefix)
 # whenever that has changed, then the test-only hid.dll and setupapi.dll (argument: the folder

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 """The simulated machine a case runs on: HID interfaces served by the test-only hid.dll and
 setupapi.dll (tests/wine_fakes). A case folder in the Wine prefix holds the device table the
 fakes read, one real file per device that the tool opens with the real CreateFileW, and the

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
 # Sourced by the Wine tests (and read by e2e_cases.py): a quiet Wine with no Mono or Gecko
 # prompts. USBIO2_WINEPREFIX names the throw-away prefix of this build tree, USBIO2_WINEARCH
 # its width: win32 (the default), or win64, where the 32-bit exe runs as on 64-bit Windows.

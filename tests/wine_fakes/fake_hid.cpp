@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // hid.dll for the end-to-end tests: the two HID class calls the tool imports. The identity
 // of a device is read through the handle the tool gives, from the simulated device file:
 // vendor, product and version, each 16-bit little-endian. A file too short to hold them is

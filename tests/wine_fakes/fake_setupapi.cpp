@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The usbio2-list authors
+// SPDX-License-Identifier: MIT
+
 // setupapi.dll for the end-to-end tests: the four device set-up calls the tool imports,
 // answering from the case's device table the way the platform does, and logging what each
 // call was asked.

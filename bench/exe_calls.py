@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+"""Counts the calls the exe makes into the platform in whole Wine runs over simulated HID
+interfaces (the tests' hid.dll and setupapi.dll, tests/wine_fakes, which answer from a table
+and open one real file per interface). Every call from the exe's own image is counted from
+Wine's trace: relay for Wine's DLLs, snoop for the test DLLs, both limited by RelayInclude to
+the DLLs the exe imports from and what they forward to. Runs where Wine runs (bench/run calls
+it through tools/wine-route) in a prefix laid out by tests/wine/make-prefix.sh; prints one
+JSON object: interfaces -> {"Module.Function": calls}.
+
+  exe_calls.py PREFIX EXE INTERFACES...
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "wine"))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import pe_reader  # noqa: E402 pylint: disable=wrong-import-position
+import simulated_devices  # noqa: E402 pylint: disable=wrong-import-position
+
+RELAY_INCLUDE = "kernel32.*;kernelbase.*;ntdll.*;hid.*;setupapi.*"
+# A call in the trace: relay writes "Call", snoop "CALL"; the caller's address ends the line.
+CALL = re.compile(r"^[0-9a-f]{4}:(?:Call|CALL) ([\w]+)\.(\w+)\(.*\bret=([0-9a-f]{8})$")
+
+
+def interfaces(count):
+    """COUNT interfaces of vendor 0x1352's other product, none of them a unit: what the walk
+    does for an interface whatever its identity, without the report growing with it."""
+    return [simulated_devices.Interface(simulated_devices.usb_path(0x1352, 0x0122, "7&%06d&0&0000"
+                                                                   % i), (0x1352, 0x0122, 0x0100))
+            for i in range(count)]
+
+
+def calls_of_run(exe, image, env):
+    trace = subprocess.run(["wine", exe], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300,
+                           check=False).stderr.decode("utf-8", "replace")
+    calls = {}
+    for line in trace.splitlines():
+        m = CALL.match(line)
+        if m and image[0] <= int(m.group(3), 16) < image[1]:
+            name = "%s.%s" % (m.group(1).lower(), m.group(2))
+            calls[name] = calls.get(name, 0) + 1
+    return calls
+
+
+def main():
+    prefix, exe, counts = sys.argv[1], sys.argv[2], [int(n) for n in sys.argv[3:]]
+    with open(exe, "rb") as f:
+        info = pe_reader.read_pe(f.read())
+    image = (info["image_base"], info["image_base"] + info["image_size"])
+    env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win32",
+               WINESERVER="/usr/lib/wine/wineserver32", WINEDLLOVERRIDES="mscoree,mshtml=",
+               LC_ALL="ja_JP.UTF-8")
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude",
+                    "/d", RELAY_INCLUDE, "/f"], env=dict(env, WINEDEBUG="-all"), check=True,
+                   **quiet)
+    result = {}
+    for count in counts:
+        folder = simulated_devices.CaseFolder(prefix, "calls-%d" % count)
+        folder.install(interfaces(count))
+        result[count] = calls_of_run(exe, image, dict(env, USBIO2_FAKE_CASE=folder.windows,
+                                                      WINEDEBUG="+relay,+snoop"))
+    json.dump(result, sys.stdout)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

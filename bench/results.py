@@ -1,0 +1,69 @@
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+"""The machine-readable copy of a bench/run run: the commit, the versions of what moves the
+figures, and one object per figure (name, value, unit; a timed figure's value is its median,
+with its quartiles beside it). bench/compare reads two such files."""
+
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+
+
+class Figures:
+    def __init__(self):
+        self.figures = []
+
+    def add(self, name, value, unit, samples=None):
+        """A figure; with SAMPLES (the timed runs) its value is their median and the quartiles
+        go beside it."""
+        figure = {"name": name, "value": value, "unit": unit}
+        if samples is not None:
+            q1, median, q3 = quartiles(samples)
+            figure.update(value=median, q1=q1, q3=q3)
+        self.figures.append(figure)
+        return figure["value"]
+
+
+def quartiles(values):
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    q = statistics.quantiles(values, n=4)
+    return q[0], statistics.median(values), q[2]
+
+
+def first_line(*command):
+    try:
+        out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    return out.splitlines()[0].strip() if out else None
+
+
+def commit(root):
+    head = first_line("git", "-C", root, "rev-parse", "HEAD")
+    dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--untracked-files=no"],
+                           capture_output=True, text=True, check=False).stdout.strip()
+    return head + ("-dirty" if head and dirty else "")
+
+
+def versions(guest_kernel):
+    qemu = first_line("qemu-system-x86_64", "--version")
+    return {
+        "valgrind": first_line("valgrind", "--version"),
+        "glibc": " ".join(platform.libc_ver()),
+        "qemu": re.sub(r"^QEMU emulator version ", "", qemu) if qemu else None,
+        "kernel": guest_kernel,
+        "host_kernel": platform.release(),
+    }
+
+
+def write(path, root, figures, guest_kernel, machine):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    data = {"commit": commit(root), "machine": machine, "versions": versions(guest_kernel),
+            "figures": figures.figures}
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")

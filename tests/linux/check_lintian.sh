@@ -1,0 +1,31 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+# Debian's lintian on the Debian package, as an archive would check it: every tag shown (-I
+# --pedantic), an error or a warning failing, and no override honoured, so that no tag can be
+# waved through from inside the package.
+# Usage: check_lintian.sh --build BUILD_DIR   the package cpack makes of the build
+#        check_lintian.sh PACKAGE.deb...      the packages given
+set -eu
+fail() { echo "$*" >&2; exit 1; }
+command -v lintian >/dev/null || fail "no lintian (scripts/install-deps installs it)"
+
+if [ "${1:-}" = --build ]; then
+  [ $# = 2 ] || fail "usage: check_lintian.sh --build BUILD_DIR"
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+  cpack --config "$2/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
+  set -- "$out"/*.deb
+  [ $# = 1 ] && [ -f "$1" ] || fail "no single package in $out: $*"
+fi
+[ $# -ge 1 ] || fail "usage: check_lintian.sh --build BUILD_DIR | PACKAGE.deb..."
+
+for deb in "$@"; do
+  status=0
+  said=$(lintian -I --pedantic --no-override --fail-on error,warning "$deb" 2>&1) || status=$?
+  # lintian's note about running as root goes; anything else it says stays.
+  tags=$(echo "$said" | grep -vx 'running with root privileges is not recommended!' || true)
+  [ "$status" = 0 ] || fail "lintian on $(basename "$deb") (status $status):
+$tags"
+  echo "$(basename "$deb"): lintian -I --pedantic: ${tags:-no tag}"
+done

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+"""scripts/release's options: an unknown option, a missing file or an option without its
+partner is refused with status 2 and a line naming it, before anything is built. The script
+runs from a folder of its own that holds nothing else, so a call it wrongly accepts goes on
+and fails there (status 1, no commit to take the time from) instead of building.
+
+Usage: test_release_options.py SOURCE_DIR"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = None
+
+# (arguments, what the refusal's line must say); "FILE" stands for a file that exists.
+REFUSED = [
+    (["--sign-p12"], "--sign-p12 needs a value"),
+    (["--sign", "FILE"], "unknown option: --sign"),
+    (["dist"], "unknown option: dist"),
+    (["--sign-p12", "FILE"], "--sign-p12 needs --sign-password-file"),
+    (["--sign-password-file", "FILE"], "--sign-password-file needs --sign-p12"),
+    (["--sign-p12", "missing.p12", "--sign-password-file", "FILE"],
+     "--sign-p12: no such file: missing.p12"),
+    (["--sign-p12", "FILE", "--sign-password-file", "missing"],
+     "--sign-password-file: no such file: missing"),
+    (["--sign-pkcs11", "pkcs11:token=t", "--sign-cert", "FILE"],
+     "--sign-pkcs11 needs --sign-pkcs11-module"),
+    (["--sign-pkcs11", "pkcs11:token=t", "--sign-pkcs11-module", "FILE"],
+     "--sign-pkcs11 needs --sign-cert"),
+    (["--sign-pkcs11-module", "FILE"], "--sign-pkcs11-module needs --sign-pkcs11"),
+    (["--sign-pin-file", "FILE"], "--sign-pin-file needs --sign-pkcs11"),
+    (["--sign-cert", "FILE"], "--sign-cert needs --sign-pkcs11"),
+    (["--sign-pkcs11", "pkcs11:token=t", "--sign-pkcs11-module", "FILE", "--sign-cert", "FILE",
+      "--sign-pin-file", "missing"], "--sign-pin-file: no such file: missing"),
+    (["--sign-p12", "FILE", "--sign-password-file", "FILE", "--sign-pkcs11", "pkcs11:token=t",
+      "--sign-pkcs11-module", "FILE", "--sign-cert", "FILE"],
+     "--sign-p12 and --sign-pkcs11 exclude each other"),
+    (["--timestamp", "http://127.0.0.1:1/"], "--timestamp needs --sign-p12 or --sign-pkcs11"),
+    (["--gpg-passphrase-file", "FILE"], "--gpg-passphrase-file needs --gpg-key"),
+    (["--gpg-key", "0xABCD", "--gpg-passphrase-file", "missing"],
+     "--gpg-passphrase-file: no such file: missing"),
+    (["--attach-signature", "FILE", "--sign-p12", "FILE", "--sign-password-file", "FILE"],
+     "--attach-signature excludes --sign-p12 and --sign-pkcs11"),
+]
+
+# Accepted: the release goes past its options (and stops at once, having no commit here).
+ACCEPTED = [
+    [],
+    ["--sign-p12", "FILE", "--sign-password-file", "FILE", "--timestamp", "http://tsa.invalid/"],
+    ["--sign-pkcs11", "pkcs11:token=t;object=k", "--sign-pkcs11-module", "FILE",
+     "--sign-cert", "FILE"],
+    ["--gpg-key", "0xABCD", "--gpg-passphrase-file", "FILE"],
+    ["--attach-signature", "FILE", "--gpg-key", "0xABCD"],
+]
+
+
+class ReleaseOptions(unittest.TestCase):
+    def release(self, arguments):
+        """The release started from another folder, where FILE exists; its outcome and the
+        folders it left beside that one."""
+        with tempfile.TemporaryDirectory(prefix="usbio2-release-options.") as root:
+            os.mkdir(os.path.join(root, "scripts"))
+            for script in ("release", "step.sh"):
+                shutil.copy(os.path.join(SOURCE, "scripts", script),
+                            os.path.join(root, "scripts"))
+            cwd = os.path.join(root, "elsewhere")
+            os.mkdir(cwd)
+            open(os.path.join(cwd, "FILE"), "w").close()
+            done = subprocess.run([os.path.join(root, "scripts", "release")] + arguments,
+                                  cwd=cwd, capture_output=True, text=True,
+                                  env=dict(os.environ, GIT_CEILING_DIRECTORIES=root))
+            return done, sorted(os.listdir(root))
+
+    def test_refused_with_status_2_and_a_line_naming_it(self):
+        for arguments, line in REFUSED:
+            with self.subTest(arguments=arguments):
+                done, left = self.release(arguments)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stderr, "release: %s\n" % line)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(left, ["elsewhere", "scripts"], "it went on to build")
+
+    def test_accepted_options_go_on_to_the_release(self):
+        for arguments in ACCEPTED:
+            with self.subTest(arguments=arguments):
+                done, left = self.release(arguments)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn("no commit to take the time from", done.stderr)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    SOURCE = sys.argv.pop(1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+"""One whole signed release, and its rebuild: scripts/release with a throwaway PKCS#12 key and
+OpenPGP key, run in a clone of this tree (its changes committed there, so that the release has
+its commit), then scripts/verify-release on what it published. The release must give the
+signed files and keep every secret out of its output and its logs; the rebuild must give the
+same bytes.
+
+Usage: test_signed_release.py SOURCE_DIR"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+from throwaway_keys import PASSPHRASE, PASSWORD, Keys, run
+
+SOURCE = None
+
+
+def clone_with_changes(source, target):
+    """A clone of SOURCE whose last commit holds SOURCE's tree as it is now."""
+    run("git", "clone", "-q", source, target)
+    files = run("git", "-C", source, "ls-files", "-z", "-c", "-o", "--exclude-standard").stdout
+    for name in filter(None, files.split("\0")):
+        if os.path.lexists(os.path.join(source, name)):
+            os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
+            shutil.copy2(os.path.join(source, name), os.path.join(target, name))
+    run("git", "-C", target, "add", "-A")
+    status = run("git", "-C", target, "status", "--porcelain").stdout
+    if status:
+        run("git", "-C", target, "-c", "user.name=test", "-c", "user.email=test@invalid",
+            "commit", "-q", "-m", "the tree under test")
+
+
+class SignedRelease(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = Keys()
+        cls.dir = tempfile.mkdtemp(prefix="usbio2-signed-release.")
+        cls.src = os.path.join(cls.dir, "src")
+        clone_with_changes(SOURCE, cls.src)
+        cls.release = run(os.path.join(cls.src, "scripts", "release"),
+                          *cls.keys.p12_options(), "--gpg-key", cls.keys.gpg_key,
+                          "--gpg-passphrase-file", cls.keys.path("passphrase"),
+                          env=cls.keys.env, check=False)
+        cls.dist = os.path.join(cls.src, "dist")
+        cls.published = os.path.join(cls.dir, "published")
+        if cls.release.returncode == 0:
+            shutil.copytree(cls.dist, cls.published)
+            cls.verify = run(os.path.join(cls.src, "scripts", "verify-release"), cls.published,
+                             env=cls.keys.env, check=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.keys.close()
+        shutil.rmtree(cls.dir)
+
+    def setUp(self):
+        self.assertEqual(self.release.returncode, 0, self.release.stderr)
+
+    def test_published_files_and_their_signed_sums(self):
+        names = sorted(os.listdir(self.published))
+        zips = [n for n in names if n.endswith("-win32.zip")]
+        debs = [n for n in names if n.endswith(".deb")]
+        self.assertEqual(len(zips), 1, names)
+        self.assertEqual(len(debs), 1, names)
+        self.assertEqual(names, sorted(["BUILDINFO.txt", "SHA256SUMS", "SHA256SUMS.asc",
+                                        "usbio2-list.exe.sig"] + zips + debs))
+        with open(os.path.join(self.published, "SHA256SUMS")) as f:
+            listed = sorted(line.split()[1] for line in f)
+        self.assertEqual(listed, sorted(set(names) - {"SHA256SUMS", "SHA256SUMS.asc"}))
+        run("sha256sum", "--quiet", "-c", "SHA256SUMS", cwd=self.published)
+        verified = run("gpg", "--batch", "--verify", "SHA256SUMS.asc", "SHA256SUMS",
+                       cwd=self.published, env=self.keys.env, check=False)
+        self.assertEqual(verified.returncode, 0, verified.stderr)
+        with open(os.path.join(self.published, "BUILDINFO.txt")) as f:
+            info = f.read()
+        head = run("git", "-C", self.src, "rev-parse", "HEAD").stdout.strip()
+        self.assertIn("commit: %s\n" % head, info)
+        self.assertRegex(info, r"\nosslsigncode: 2\.5-")
+
+    def test_the_zip_holds_the_signed_exe(self):
+        zip_name, = [n for n in os.listdir(self.published) if n.endswith("-win32.zip")]
+        with zipfile.ZipFile(os.path.join(self.published, zip_name)) as z:
+            exe, = [n for n in z.namelist() if n.endswith("/usbio2-list.exe")]
+            with open(os.path.join(self.dir, "zipped.exe"), "wb") as f:
+                f.write(z.read(exe))
+        done = run("osslsigncode", "verify", "-CAfile", self.keys.path("ca.pem"), "-in",
+                   os.path.join(self.dir, "zipped.exe"), check=False)
+        self.assertEqual(done.returncode, 0, done.stdout)
+
+    def test_no_secret_in_the_output_or_the_logs(self):
+        logs = os.path.join(self.src, "build", "release", "logs")
+        texts = [self.release.stdout, self.release.stderr]
+        for name in os.listdir(logs):
+            with open(os.path.join(logs, name), errors="replace") as f:
+                texts.append(f.read())
+        self.assertIn("sign-exe.log", os.listdir(logs))
+        for secret in (PASSWORD, PASSPHRASE):
+            for text in texts:
+                self.assertNotIn(secret, text)
+
+    def test_rebuilt_bit_for_bit_from_a_clean_clone(self):
+        self.assertEqual(self.verify.returncode, 0, self.verify.stdout + self.verify.stderr)
+        lines = self.verify.stdout.splitlines()
+        for what in ("BUILDINFO.txt", "usbio2-list.exe.sig", "the signed exe in the zip",
+                     "the published exe without its signature and the rebuilt unsigned one"):
+            self.assertIn("same: " + what, lines)
+        self.assertNotIn("DIFFERENT", self.verify.stdout)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    SOURCE = sys.argv.pop(1)
+    unittest.main(verbosity=2)
