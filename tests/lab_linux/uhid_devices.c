@@ -84,8 +84,7 @@ static void wait_for_nodes(int wanted, const char* device) {
   }
 }
 
-static int create(unsigned bus, unsigned vendor, unsigned product, int index,
-                  const char* device) {
+static int create(unsigned bus, unsigned vendor, unsigned product, int index, const char* device) {
   const int fd = open("/dev/uhid", O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     fprintf(stderr, "uhid_devices: device %s: cannot open /dev/uhid: %s\n", device,

@@ -222,8 +222,8 @@ TEST(FaultInjection, EachPlatformFailureWithEachAllocationRefused) {
         const auto expected = ExpectedAfter(hits.empty() ? nullptr : &hits[0]);
         // What the fault leaves, up to where the refusal stopped the walk.
         ASSERT_LE(walk.paths.size(), expected.size());
-        EXPECT_EQ(walk.paths, std::vector<std::u16string>(
-                                  expected.begin(), expected.begin() + walk.paths.size()));
+        EXPECT_EQ(walk.paths, std::vector<std::u16string>(expected.begin(),
+                                                          expected.begin() + walk.paths.size()));
       }
     }
   }

@@ -61,8 +61,7 @@ TEST(Report, ExactTextAndStatus) {
       {"set unobtainable", {{}, true}, u"USB-IO2が見つかりません\n", 1, true},
       {"one unit", Units(1), u"USB-IO2の接続数 1個\n\\\\?\\hid#unit0\n", 1, false},
       {"three units", Units(3),
-       u"USB-IO2の接続数 3個\n\\\\?\\hid#unit0\n\\\\?\\hid#unit1\n\\\\?\\hid#unit2\n", 3,
-       false},
+       u"USB-IO2の接続数 3個\n\\\\?\\hid#unit0\n\\\\?\\hid#unit1\n\\\\?\\hid#unit2\n", 3, false},
   };
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.name);
