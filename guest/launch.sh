@@ -4,6 +4,7 @@
 # Lays out a guest's work directory and starts QEMU on it; sourced by guest/run (one command,
 # then power off) and guest/serve (a guest that serves commands until told to stop).
 source "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/deadline.sh"
 
 # guest_layout WORK COMMAND_FILE BOARDS SHARE...: the session's files in WORK/.guest, and the
 # list of folders the guest mounts at their host paths. SHARE is ro:DIR or rw:DIR; WORK itself
@@ -15,7 +16,10 @@ guest_layout() {
     local meta=$guest_work/.guest
     rm -rf "$meta"
     mkdir -p "$meta"
-    cp "$guest_dir/boards" "$guest_dir/session" "$meta/"
+    cp "$guest_dir/boards" "$guest_dir/session" "$guest_dir/deadline.sh" "$meta/"
+    # The guest's waits scale with the same load factor as ours.
+    deadline_seconds 1 >/dev/null || guest_die "no load factor for the guest"
+    echo "${USBIO2_LOAD_FACTOR:-1}" >"$meta/load_factor"
     cp "$command" "$meta/command"
     echo "$boards" >"$meta/boards.list"
     echo "work rw $guest_work" >"$meta/mounts"
@@ -60,4 +64,27 @@ guest_prepare() {
     guest_kernel
     guest_initramfs
     guest_unlock
+}
+
+# guest_death META [STATUS]: one line saying how the guest of META ended, from its console (out
+# of memory, a kernel panic) and QEMU's exit STATUS as its wrapper gave it (124: its time ran
+# out; above 128: killed by a signal), then the tail of QEMU's own messages if any.
+guest_death() {
+    local meta=$1 status=${2-} line
+    if line=$(grep -m1 -E 'Out of memory|oom-kill' "$meta/console.log" 2>/dev/null); then
+        echo "the guest ran out of memory: $line"
+    elif line=$(grep -m1 'Kernel panic' "$meta/console.log" 2>/dev/null); then
+        echo "the guest's kernel panicked: $line"
+    elif [ "$status" = 124 ]; then
+        echo "QEMU was ended when its time ran out"
+    elif [ -n "$status" ] && [ "$status" -gt 128 ]; then
+        echo "QEMU was killed by signal $((status - 128)) (SIG$(kill -l $((status - 128))))"
+    elif [ -n "$status" ]; then
+        echo "QEMU exited with status $status"
+    else
+        echo "QEMU ended with no status recorded"
+    fi
+    if [ -s "$meta/qemu.log" ]; then
+        echo "QEMU said: $(tail -n 3 "$meta/qemu.log" | tr '\n' ' ')"
+    fi
 }

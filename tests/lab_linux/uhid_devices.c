@@ -11,8 +11,11 @@
  * "-" are destroyed once the unmarked ones exist, and those marked "+" are created after
  * that, into the numbers freed. One line per device created, "NODE BUS:VID:PID", and per
  * device destroyed, "gone NODE"; then "ready", and the devices are kept until the process is
- * killed. Exits 1 on any failure. */
+ * killed. Exits 1 on any failure, naming the device and the error. Each wait for the kernel
+ * lasts at most 20 s times the load factor USBIO2_LOAD_FACTOR (default 1), on the monotonic
+ * clock. */
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/uhid.h>
 #include <stdio.h>
@@ -47,22 +50,45 @@ static int new_node(unsigned long long before, unsigned long long after) {
   return added != 0 && (added & (added - 1)) == 0 ? __builtin_ctzll(added) : -1;
 }
 
-static void wait_for_nodes(int wanted) {
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* The wait for the kernel, scaled as every wait of the labs is. */
+static double wait_limit(void) {
+  const char* text = getenv("USBIO2_LOAD_FACTOR");
+  char* end = NULL;
+  const double factor = text != NULL && *text != '\0' ? strtod(text, &end) : 1.0;
+  if (end != NULL && (*end != '\0' || !(factor >= 1.0))) {
+    fprintf(stderr, "uhid_devices: USBIO2_LOAD_FACTOR is a number >= 1, not \"%s\"\n", text);
+    exit(1);
+  }
+  return 20.0 * factor;
+}
+
+/* Waits until `wanted` hidraw nodes exist, for the device `device` (its word). */
+static void wait_for_nodes(int wanted, const char* device) {
   const struct timespec tenth = {0, 100000000};
-  for (int tries = 0; count_nodes() != wanted; ++tries) {
-    if (tries == 200) {
-      fprintf(stderr, "uhid_devices: %d hidraw node(s) expected, %d present\n", wanted,
-              count_nodes());
+  const double limit = wait_limit();
+  const double deadline = now() + limit;
+  while (count_nodes() != wanted) {
+    if (now() > deadline) {
+      fprintf(stderr,
+              "uhid_devices: device %s: %d hidraw node(s) expected after %.0f s, %d present\n",
+              device, wanted, limit, count_nodes());
       exit(1);
     }
     nanosleep(&tenth, NULL);
   }
 }
 
-static int create(unsigned bus, unsigned vendor, unsigned product, int index) {
+static int create(unsigned bus, unsigned vendor, unsigned product, int index, const char* device) {
   const int fd = open("/dev/uhid", O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    perror("uhid_devices: /dev/uhid");
+    fprintf(stderr, "uhid_devices: device %s: cannot open /dev/uhid: %s\n", device,
+            strerror(errno));
     exit(1);
   }
   struct uhid_event event;
@@ -75,8 +101,10 @@ static int create(unsigned bus, unsigned vendor, unsigned product, int index) {
   event.u.create2.product = product;
   event.u.create2.version = 0x0100;
   memcpy(event.u.create2.rd_data, kReportDescriptor, sizeof(kReportDescriptor));
-  if (write(fd, &event, sizeof(event)) != (ssize_t)sizeof(event)) {
-    perror("uhid_devices: create");
+  const ssize_t written = write(fd, &event, sizeof(event));
+  if (written != (ssize_t)sizeof(event)) {
+    fprintf(stderr, "uhid_devices: device %s: the kernel refused to create it: %s\n", device,
+            written < 0 ? strerror(errno) : "a short write");
     exit(1);
   }
   return fd;
@@ -93,8 +121,8 @@ static void make(char** argv, int i) {
     exit(1);
   }
   const unsigned long long before = present_nodes();
-  fds[i] = create(bus, vendor, product, i);
-  wait_for_nodes(__builtin_popcountll(before) + 1);
+  fds[i] = create(bus, vendor, product, i, argv[i]);
+  wait_for_nodes(__builtin_popcountll(before) + 1, argv[i]);
   nodes[i] = new_node(before, present_nodes());
   if (nodes[i] < 0) {
     fprintf(stderr, "uhid_devices: no single new node for '%s'\n", argv[i]);
@@ -114,7 +142,7 @@ int main(int argc, char** argv) {
     if (argv[i][0] != '-') continue;
     const int before = count_nodes();
     close(fds[i]); /* the last reference: the device goes */
-    wait_for_nodes(before - 1);
+    wait_for_nodes(before - 1, argv[i]);
     printf("gone hidraw%d\n", nodes[i]);
   }
   for (int i = 1; i < argc; ++i) {

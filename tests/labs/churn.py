@@ -184,6 +184,7 @@ class Heartbeat(threading.Thread):
         super().__init__(daemon=True)
         self.events = events
         self.done = threading.Event()
+        self.stalls = []  # (moment, seconds), as logged; appended by this thread alone
 
     def run(self):
         last = time.monotonic()
@@ -191,7 +192,15 @@ class Heartbeat(threading.Thread):
             now = time.monotonic()
             if now - last > 1:
                 self.events.write("stall", f"{now - last:.3f}", at=last)
+                self.stalls.append((last, now - last))
             last = now
+
+
+def stalled(stalls, start, end):
+    """The seconds of the guest's recorded stalls, (moment, seconds) each, within start..end.
+    A run's time is what it was given less these: the guest standing still is no run's doing
+    (a stall shorter than the heartbeat's second goes unrecorded)."""
+    return sum(max(0.0, min(end, at + seconds) - max(start, at)) for at, seconds in stalls)
 
 
 def wine_environment(config, debug):
@@ -338,9 +347,21 @@ def guest(records):
                                            stdin=subprocess.DEVNULL, start_new_session=True,
                                            **user)
                 stuck = ""
-                try:
-                    process.wait(timeout=config["run_timeout"])
-                except subprocess.TimeoutExpired:
+                while True:
+                    # The run's time, less the stalls so far, each logged once it has ended;
+                    # after a wait runs out the heartbeat is given its 0.1 s to log one.
+                    spent = time.monotonic() - start - stalled(heartbeat.stalls, start,
+                                                               time.monotonic())
+                    try:
+                        process.wait(timeout=max(0.3, config["run_timeout"] - spent))
+                        break
+                    except subprocess.TimeoutExpired:
+                        time.sleep(0.2)
+                    now = time.monotonic()
+                    if process.poll() is not None or (
+                            now - start - stalled(heartbeat.stalls, start, now) <
+                            config["run_timeout"]):
+                        continue
                     stuck = stuck_state(process.pid)
                     # Where every process stood, Wine's own among them.
                     with open(f"{records}/run{index}.ps", "wb") as ps:
@@ -348,6 +369,7 @@ def guest(records):
                                        stdout=ps, check=False)
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
+                    break
                 end = time.monotonic()
                 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
             runs.write(json.dumps({"index": index, "start": start, "end": end,
@@ -507,11 +529,18 @@ def parse_report(raw, build):
     return count, lines[1:]
 
 
-def judge_run(run, raw, build, units, holders, boards):
-    """The rules a run broke, as text; empty when it broke none."""
+def judge_run(run, raw, build, units, holders, boards, stalls=(), limit=10):
+    """The rules a run broke, as text; empty when it broke none. A run must end within LIMIT
+    seconds of its own: its time less the guest's STALLS."""
     broken = []
+    took = run["end"] - run["start"]
+    own = took - stalled(stalls, run["start"], run["end"])
     if run["overran"]:
-        return [f"did not end within its time ({run['stuck']})"]
+        return [f"did not end within its time ({run['stuck']}; {own:.2f} s of its own, "
+                f"{took - own:.2f} s more while the guest stalled)"]
+    # The heartbeat's resolution: a stall under a second is not recorded.
+    if own > limit + 1:
+        broken.append(f"took {took:.2f} s, {own:.2f} s of them not stalled: more than {limit} s")
     status = run["status"]
     if status < 0:
         return [f"ended by signal {-status}"]
@@ -560,14 +589,24 @@ def judge(records, table):
     plugs = sum(1 for _, kind, _ in events if kind in ("plug", "pull"))
     image = image_range(config["exe"]) if build == "wine" else None
     runs = [json.loads(line) for line in read_text(f"{records}/runs.jsonl").splitlines()]
+    stalls = [(moment, float(fields[0])) for moment, kind, fields in events if kind == "stall"]
+    limit = config["run_timeout"]
     if any(kind == "mark" and fields[0] == "events-lost" for _, kind, fields in events):
         print("FAIL churn: the kernel dropped uevents, the node log is not whole")
         return 1
 
-    listed = broken_rules = broken_by_wine = 0
+    listed = broken_rules = broken_by_wine = cut_short = 0
     for run in runs:
         raw = read_bytes(f"{records}/run{run['index']}.out")
-        broken = judge_run(run, raw, build, units, holders, boards)
+        took = run["end"] - run["start"]
+        stood = stalled(stalls, run["start"], run["end"])
+        if run["overran"] and took - stood < limit:
+            # Stopped before it had had its time: the guest stood still meanwhile.
+            cut_short += 1
+            print(f"run {run['index']}: cut short after {took:.2f} s, {stood:.2f} s of them "
+                  "while the guest stalled: not judged")
+            continue
+        broken = judge_run(run, raw, build, units, holders, boards, stalls, limit)
         wine_failed = [line for moment, line in failures if moment <= run["end"]]
         if build == "wine" and run["overran"]:
             # The exe waits on nothing of its own: time that ran out inside a Wine call (or
@@ -595,11 +634,11 @@ def judge(records, table):
         print(f"Wine failed at {moment:.3f} s: {line[:200]}")
     print(f"churn ({build}): {len(runs)} runs, {plugs} plug and pull events, "
           f"{listed} runs listed units, {broken_rules} runs broke a rule, "
-          f"{broken_by_wine} runs broken by Wine")
+          f"{broken_by_wine} runs broken by Wine, {cut_short} runs cut short by stalls")
     ok = broken_rules == 0 and len(runs) == config["runs"]
     if len(runs) != config["runs"]:
         print(f"FAIL churn: {len(runs)} of {config['runs']} runs recorded")
-    judged = len(runs) - broken_by_wine - broken_rules
+    judged = len(runs) - broken_by_wine - broken_rules - cut_short
     if build == "wine" and (listed == 0 or listed == judged):
         print(f"FAIL churn: of the {judged} runs Wine left whole, {listed} listed units: "
               "Wine's view did not change, and the churn proved nothing")

@@ -69,7 +69,7 @@ class JudgeTest(unittest.TestCase):
                 f.write(header)
             with open(f"{records}/config.json", "w", encoding="utf-8") as f:
                 json.dump({"build": build, "runs": len(runs), "boards": BOARDS,
-                           "exe": f"{records}/exe"}, f)
+                           "exe": f"{records}/exe", "run_timeout": 10}, f)
             with open(f"{records}/events.log", "w", encoding="utf-8") as f:
                 for moment, *fields in events:
                     f.write("\t".join([f"{moment:.6f}", *fields]) + "\n")
@@ -134,6 +134,27 @@ class JudgeTest(unittest.TestCase):
     def test_a_run_that_overran_or_died_breaks_the_rules(self):
         self.assertBroken("linux", (2.0, 12.0, -9, b"", True), "did not end within its time")
         self.assertBroken("linux", (2.0, 2.5, -11, b"", False), "ended by signal 11")
+
+    def test_the_ten_seconds_leave_out_the_guests_stalls(self):
+        # A stall of 6 s from 21.0: a run over it may last 16 s, and only its own 10 s count.
+        stall = [(21.0, "stall", "6.000")]
+        rows = [
+            # (what, run, the judge's status, a line it prints)
+            ("killed after 11 s, 6 of them stalled: cut short, not judged",
+             (20.0, 31.0, -9, b"", True), 0, "run 0: cut short after 11.00 s, 6.00 s of them"),
+            ("ended after 15 s, 6 of them stalled", (20.0, 35.0, 1, linux_report(), False), 0,
+             "0 runs broke a rule"),
+            ("killed after 17 s, 6 of them stalled: its own 11 s are too long",
+             (20.0, 37.0, -9, b"", True), 1,
+             "did not end within its time (1:S:pipe_read:3; 11.00 s of its own, 6.00 s more"),
+            ("ended after 13 s with the stall before it", (28.0, 41.0, 1, linux_report(), False),
+             1, "took 13.00 s, 13.00 s of them not stalled: more than 10 s"),
+        ]
+        for what, run, expected, line in rows:
+            with self.subTest(what):
+                status, printed = self.judge("linux", [run], EVENTS + stall)
+                self.assertEqual(status, expected, printed)
+                self.assertIn(line, printed)
 
     def test_wine_paths_name_the_board_by_ids_and_serial(self):
         status, printed = self.judge("wine", [

@@ -24,10 +24,10 @@ lab_scenarios() {
 }
 
 # lab_make_work PREFIX: makes the work directory (lab_work) with what every guest-side script
-# sources: lab.sh and the board table beside it.
+# sources: lab.sh, the board table and the deadlines (guest/deadline.sh) beside it.
 lab_make_work() {
     lab_work=$(mktemp -d "/tmp/$1.XXXXXX")
-    cp "$labs_dir/lab.sh" "$lab_table" "$lab_work/"
+    cp "$labs_dir/lab.sh" "$lab_table" "$root/guest/deadline.sh" "$lab_work/"
 }
 
 # lab_guest TIMEOUT GUEST_RUN_ARGS...: guest/run with a time-out (USBIO2_LAB_GUEST_TIMEOUT

@@ -27,12 +27,14 @@ chmod +x "$work/udev/udevadm"
 # run NAME PATH ARGUMENT PING_STATUS OTHER_STATUS EXPECTED_CALLS
 run() {
   : >"$work/log"
-  if ! env -i PATH="$2" UDEVADM_LOG="$work/log" PING_STATUS="$4" OTHER_STATUS="$5" \
-    "$work/tools/sh" "$script" "$3" >/dev/null 2>&1; then
-    fail "$1: the script failed"
-  fi
+  status=0
+  env -i PATH="$2" UDEVADM_LOG="$work/log" PING_STATUS="$4" OTHER_STATUS="$5" \
+    "$work/tools/sh" "$script" "$3" >"$work/output" 2>&1 || status=$?
+  [ $status -eq 0 ] || fail "$1: the script failed with status $status; its output:
+$(cat "$work/output")"
   calls=$(cat "$work/log" | tr '\n' ';')
-  [ "$calls" = "$6" ] || fail "$1: udevadm calls [$calls], expected [$6]"
+  [ "$calls" = "$6" ] || fail "$1: udevadm calls [$calls], expected [$6]; the script's output:
+$(cat "$work/output")"
 }
 
 both="control --ping;control --reload;trigger --subsystem-match=hidraw --action=change;"

@@ -49,8 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{254, 254}, StatusCase{255, 255},
                       // 256 would read as 0 and 279 as 23: at least 255 reads as 255.
                       StatusCase{256, 255}, StatusCase{257, 255}, StatusCase{279, 255},
-                      StatusCase{INT32_MAX, 255}, StatusCase{kOutOfMemoryStatus, -1},
-                      StatusCase{-1, -1}, StatusCase{INT32_MIN, -1}),
+                      StatusCase{INT32_MAX, 255},
+                      // Memory exhaustion (the Windows status 0xC0000017), any negative: SIGABRT.
+                      StatusCase{static_cast<std::int32_t>(0xC0000017u), -1}, StatusCase{-1, -1},
+                      StatusCase{INT32_MIN, -1}),
     [](const auto& info) {
       const std::int32_t status = info.param.status;
       return (status < 0 ? std::string("status_minus_") : std::string("status_")) +

@@ -76,23 +76,26 @@ TEST(UdevRule, TheReadmesShowTheSameRule) {
   }
 }
 
-// The man page states the identity as the rule and the tool apply it.
-TEST(UdevRule, TheManPageStatesTheSameIdentity) {
-  std::string page = ReadSourceFile("packaging/linux/usbio2-list.1.in");
-  for (char& c : page) c = c == '\n' ? ' ' : c;  // a sentence may be wrapped anywhere
-  EXPECT_NE(page.find("vendor ID 0x1352 and product ID 0x0120 or 0x0121"), std::string::npos);
-  EXPECT_NE(page.find("(vendor 1352, products 0120 and 0121)"), std::string::npos);
-  EXPECT_NE(page.find("/usr/lib/udev/rules.d/70\\-usbio2.rules"), std::string::npos);
-}
-
-// The Japanese man page states it in the same words.
-TEST(UdevRule, TheJapaneseManPageStatesTheSameIdentity) {
-  std::string page = ReadSourceFile("packaging/linux/usbio2-list.ja.1.in");
-  for (char& c : page) c = c == '\n' ? ' ' : c;
-  EXPECT_NE(page.find("ベンダー ID 0x1352、プロダクト ID 0x0120 または 0x0121 の USB HID"),
-            std::string::npos);
-  EXPECT_NE(page.find("(ベンダー 1352、プロダクト 0120 と 0121)"), std::string::npos);
-  EXPECT_NE(page.find("/usr/lib/udev/rules.d/70\\-usbio2.rules"), std::string::npos);
+// The man pages, English and Japanese, state the identity as the rule and the tool apply it,
+// and where the rule lies.
+TEST(UdevRule, TheManPagesStateTheSameIdentity) {
+  const struct {
+    const char* page;
+    const char* phrase;
+  } rows[] = {
+      {"packaging/linux/usbio2-list.1.in", "vendor ID 0x1352 and product ID 0x0120 or 0x0121"},
+      {"packaging/linux/usbio2-list.1.in", "(vendor 1352, products 0120 and 0121)"},
+      {"packaging/linux/usbio2-list.1.in", "/usr/lib/udev/rules.d/70\\-usbio2.rules"},
+      {"packaging/linux/usbio2-list.ja.1.in",
+       "ベンダー ID 0x1352、プロダクト ID 0x0120 または 0x0121 の USB HID"},
+      {"packaging/linux/usbio2-list.ja.1.in", "(ベンダー 1352、プロダクト 0120 と 0121)"},
+      {"packaging/linux/usbio2-list.ja.1.in", "/usr/lib/udev/rules.d/70\\-usbio2.rules"},
+  };
+  for (const auto& row : rows) {
+    std::string page = ReadSourceFile(row.page);
+    for (char& c : page) c = c == '\n' ? ' ' : c;  // a sentence may be wrapped anywhere
+    EXPECT_NE(page.find(row.phrase), std::string::npos) << row.page << ": " << row.phrase;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import independent_checksum  # noqa: E402
 import pe_reader  # noqa: E402
 
 EXE = os.environ.get("USBIO2_EXE", "build/win32/bin/usbio2-list.exe")
@@ -32,7 +34,8 @@ class ExeProperties(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         with open(EXE, "rb") as f:
-            cls.pe = pe_reader.read_pe(f.read())
+            cls.image = f.read()
+        cls.pe = pe_reader.read_pe(cls.image)
 
     def test_pe32_for_intel_386(self):
         self.assertEqual(self.pe["magic"], 0x10B)
@@ -121,7 +124,15 @@ class ExeProperties(unittest.TestCase):
                              dict(common, FileDescription=description), table)
 
     def test_header_checksum_is_current(self):
-        self.assertEqual(self.pe["checksum"], self.pe["computed_checksum"])
+        # Worked out apart from the reader, whose own function wrote the field.
+        self.assertEqual(self.pe["checksum"], independent_checksum.checksum(self.image))
+
+    def test_checksum_of_an_image_worked_out_by_hand(self):
+        fixture = independent_checksum.FIXTURE
+        self.assertEqual(independent_checksum.checksum(fixture), 0xA0DD)
+        self.assertEqual(pe_reader.pe_checksum(fixture), 0xA0DD)
+        self.assertEqual(pe_reader.read_pe(self.image)["computed_checksum"],
+                         independent_checksum.checksum(self.image))
 
 
 if __name__ == "__main__":

@@ -132,24 +132,6 @@ TEST(FinderHandles, EveryOpenedHandleIsClosedBeforeTheNextOpen) {
   EXPECT_EQ(r.openNow, 0);
 }
 
-TEST(FinderMemory, ExhaustionAtEveryAllocationReleasesAllAndSaysSo) {
-  const Scenario scenario{{Unit(u"one"), Other(u"x"), Unit(u"two", kUnit0121)}};
-  // Allocations of a full walk: detail, detail+node+path, detail, detail+node+path.
-  for (long failAt = 0; failAt < 8; ++failAt) {
-    SCOPED_TRACE(failAt);
-    const FinderWalk walk = WalkFinder(scenario, failAt);
-    EXPECT_EQ(walk.result, walk.heap.refused == 0 ? 2 : kFinderOutOfMemory);
-    // Whatever was appended before the failure is whole and in order.
-    EXPECT_EQ(walk.liveWithList, 2 * walk.paths.size());
-    const std::vector<std::u16string> all{u"one", u"two"};
-    ASSERT_LE(walk.paths.size(), all.size());
-    EXPECT_TRUE(std::equal(walk.paths.begin(), walk.paths.end(), all.begin()));
-    EXPECT_EQ(walk.heap.live, 0u);
-    EXPECT_EQ(walk.heap.badReleases, 0u);
-    ExpectSound(walk, scenario);
-  }
-}
-
 TEST(TargetIdentity, AcceptsOnlyTheTwoUnitProducts) {
   std::size_t units = 0;
   for (const Board& board : sample_boards::kBoards) {

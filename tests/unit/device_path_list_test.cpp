@@ -32,16 +32,6 @@ class DevicePathListTest : public ::testing::Test {
   void SetUp() override { counting_heap::Reset(); }
 };
 
-TEST_F(DevicePathListTest, DestroyingAnEmptyListFreesNothing) {
-  DevicePathList list;
-  DestroyDevicePathList(list);
-  DestroyDevicePathList(list);
-  EXPECT_EQ(list.head, nullptr);
-  EXPECT_EQ(list.tail, nullptr);
-  EXPECT_EQ(counting_heap::Current().releases, 0u);
-  EXPECT_EQ(counting_heap::Current().badReleases, 0u);
-}
-
 TEST_F(DevicePathListTest, NewNodeHasBothFieldsNull) {
   DevicePathNode* node = CreateDevicePathNode();
   ASSERT_NE(node, nullptr);
@@ -51,53 +41,58 @@ TEST_F(DevicePathListTest, NewNodeHasBothFieldsNull) {
   AppendDevicePathNode(list, node);
 }
 
-TEST_F(DevicePathListTest, OneAppendMakesHeadAndTailTheSameNode) {
-  DevicePathList list;
-  DevicePathNode* node = MakeNode(u"A");
-  AppendDevicePathNode(list, node);
-  EXPECT_EQ(list.head, node);
-  EXPECT_EQ(list.tail, node);
-  EXPECT_EQ(node->next, nullptr);
-}
+// Lists of no, one and three paths.
+const std::vector<std::vector<std::u16string>> kLists = {{}, {u"A"}, {u"A", u"B", u"C"}};
 
-TEST_F(DevicePathListTest, WalkYieldsAppendOrderAndEndsAtTail) {
-  DevicePathList list;
-  for (const char16_t* path : {u"A", u"B", u"C"}) AppendDevicePathNode(list, MakeNode(path));
-  EXPECT_EQ(Walk(list), (std::vector<std::u16string>{u"A", u"B", u"C"}));
-  EXPECT_EQ(list.tail->next, nullptr);
-  EXPECT_EQ(std::u16string(list.tail->path), u"C");
-}
-
-TEST_F(DevicePathListTest, DestroyFreesEachPathAndNodeExactlyOnce) {
-  std::vector<const void*> blocks;
-  {
+TEST_F(DevicePathListTest, WalkYieldsAppendOrderFromHeadToTail) {
+  for (const auto& paths : kLists) {
+    SCOPED_TRACE(paths.size());
     DevicePathList list;
-    for (const char16_t* path : {u"A", u"B", u"C"}) {
-      DevicePathNode* node = MakeNode(path);
-      blocks.push_back(node);
-      blocks.push_back(node->path);
-      AppendDevicePathNode(list, node);
+    std::vector<DevicePathNode*> nodes;
+    for (const auto& path : paths) {
+      nodes.push_back(MakeNode(path));
+      AppendDevicePathNode(list, nodes.back());
     }
-    DestroyDevicePathList(list);
-    EXPECT_EQ(list.head, nullptr);
-    EXPECT_EQ(list.tail, nullptr);
-  }  // the owner's scope end must not free anything a second time
-  const auto& stats = counting_heap::Current();
-  EXPECT_EQ(stats.allocations, 6u);
-  EXPECT_EQ(stats.releases, 6u);
-  EXPECT_EQ(stats.live, 0u);
-  EXPECT_EQ(stats.badReleases, 0u);
-  for (const void* block : blocks) EXPECT_FALSE(counting_heap::IsLive(block));
+    EXPECT_EQ(Walk(list), paths);
+    EXPECT_EQ(list.head, nodes.empty() ? nullptr : nodes.front());
+    EXPECT_EQ(list.tail, nodes.empty() ? nullptr : nodes.back());
+    if (list.tail != nullptr) {
+      EXPECT_EQ(list.tail->next, nullptr);
+    }
+  }
 }
 
-TEST_F(DevicePathListTest, LeavingTheOwnersScopeReleasesEverything) {
-  {
-    DevicePathList list;
-    AppendDevicePathNode(list, MakeNode(u"A"));
-    AppendDevicePathNode(list, MakeNode(u"B"));
+// Destroyed by hand (twice: the second finds nothing to free) or left to the owner's scope
+// end, a list frees each node and each path exactly once.
+TEST_F(DevicePathListTest, EachPathAndNodeIsFreedExactlyOnce) {
+  for (const bool destroyed : {true, false}) {
+    for (const auto& paths : kLists) {
+      SCOPED_TRACE(std::to_string(paths.size()) + (destroyed ? " destroyed" : " left"));
+      counting_heap::Reset();
+      std::vector<const void*> blocks;
+      {
+        DevicePathList list;
+        for (const auto& path : paths) {
+          DevicePathNode* node = MakeNode(path);
+          blocks.push_back(node);
+          blocks.push_back(node->path);
+          AppendDevicePathNode(list, node);
+        }
+        if (destroyed) {
+          DestroyDevicePathList(list);
+          DestroyDevicePathList(list);
+          EXPECT_EQ(list.head, nullptr);
+          EXPECT_EQ(list.tail, nullptr);
+        }
+      }
+      const auto& stats = counting_heap::Current();
+      EXPECT_EQ(stats.allocations, 2 * paths.size());
+      EXPECT_EQ(stats.releases, 2 * paths.size());
+      EXPECT_EQ(stats.live, 0u);
+      EXPECT_EQ(stats.badReleases, 0u);
+      for (const void* block : blocks) EXPECT_FALSE(counting_heap::IsLive(block));
+    }
   }
-  EXPECT_EQ(counting_heap::Current().live, 0u);
-  EXPECT_EQ(counting_heap::Current().releases, 4u);
 }
 
 TEST_F(DevicePathListTest, CopyIsBoundedAndTerminated) {

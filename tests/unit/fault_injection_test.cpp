@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,23 @@ const Row kTable[] = {
     {Named("unit_0121"), u"u"},
 };
 constexpr std::size_t kRows = std::size(kTable);
+using Rows = std::span<const Row>;
 
-fake_hid::Scenario Table(std::vector<CallFault> faults = {}) {
+// Smaller machines for the allocation tables: a unit, another device and a second unit; and
+// two units, each after a mouse.
+const Row kUnitOtherUnit[] = {
+    {Named("unit_0120"), u"one"}, {Named("keyboard"), u"x"}, {Named("unit_0121"), u"two"}};
+const Row kTwoUnitsAfterMice[] = {{Named("mouse"), u"mousea"},
+                                  {Named("unit_0120"), u"\\\\?\\hid#unit0"},
+                                  {Named("mouse"), u"mouseb"},
+                                  {Named("unit_0121"), u"\\\\?\\hid#unit1"}};
+
+// The Windows status of memory exhaustion (STATUS_NO_MEMORY).
+constexpr std::int32_t kNoMemory = static_cast<std::int32_t>(0xC0000017u);
+
+fake_hid::Scenario Table(std::vector<CallFault> faults = {}, Rows rows = kTable) {
   fake_hid::Scenario scenario;
-  for (const Row& row : kTable) {
+  for (const Row& row : rows) {
     scenario.interfaces.push_back(
         {row.board.vendorId, row.board.productId, row.path, {}, {}, false});
   }
@@ -65,10 +79,10 @@ std::size_t Length(const char16_t* text) { return std::u16string(text).size(); }
 // The list a single failed call must leave: an enumeration failure ends the walk at its
 // index, a failed detail, open or attribute call skips that interface alone, no set means no
 // list, and a failed close or destroy changes nothing.
-std::vector<std::u16string> ExpectedAfter(const fake_hid::FaultHit* hit) {
+std::vector<std::u16string> ExpectedAfter(const fake_hid::FaultHit* hit, Rows rows = kTable) {
   std::vector<std::u16string> paths;
-  for (std::size_t i = 0; i < kRows; ++i) {
-    if (!kTable[i].board.unit) continue;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].board.unit) continue;
     if (hit != nullptr) {
       switch (hit->operation) {
         case Operation::kGetSet:
@@ -87,7 +101,7 @@ std::vector<std::u16string> ExpectedAfter(const fake_hid::FaultHit* hit) {
           break;
       }
     }
-    paths.emplace_back(kTable[i].path);
+    paths.emplace_back(rows[i].path);
   }
   return paths;
 }
@@ -102,12 +116,12 @@ struct Allocation {
 
 // The allocations of a clean walk, in order: a detail buffer exactly the reported size for
 // every interface, then a node and a copy of the path for every unit.
-std::vector<Allocation> CleanWalkAllocations() {
+std::vector<Allocation> CleanWalkAllocations(Rows rows = kTable) {
   std::vector<Allocation> allocations;
-  for (std::size_t i = 0; i < kRows; ++i) {
-    const std::size_t pathBytes = (Length(kTable[i].path) + 1) * sizeof(char16_t);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t pathBytes = (Length(rows[i].path) + 1) * sizeof(char16_t);
     allocations.push_back({Kind::kDetail, i, 4 + pathBytes});
-    if (!kTable[i].board.unit) continue;
+    if (!rows[i].board.unit) continue;
     allocations.push_back({Kind::kNode, i, sizeof(DevicePathNode)});
     allocations.push_back({Kind::kPath, i, pathBytes});
   }
@@ -149,34 +163,48 @@ TEST(FaultInjection, EachCallOfEachOperationFailingInTurn) {
 }
 
 TEST(FaultInjection, EachAllocationRefusedInTurn) {
-  const std::vector<Allocation> allocations = CleanWalkAllocations();
-  EXPECT_EQ(WalkFinder(Table()).heap.allocations, allocations.size());
-  std::set<Kind> kindsRefused;
-  // The heap refusing from then on, or only that once (the walk must still stop there).
-  for (const bool onlyThatOne : {false, true}) {
-    for (std::size_t at = 0; at <= allocations.size(); ++at) {
-      SCOPED_TRACE("allocation " + std::to_string(at) + (onlyThatOne ? " only" : " on"));
-      const FinderWalk walk = WalkFinder(Table(), static_cast<long>(at), onlyThatOne);
-      EXPECT_EQ(BrokenPromises(walk), kSound);
-      if (at == allocations.size()) {
-        EXPECT_EQ(walk.result, 3);
-        continue;
-      }
-      EXPECT_EQ(walk.result, kFinderOutOfMemory);
-      EXPECT_EQ(walk.heap.refused, 1u) << "no allocation after the refused one";
-      EXPECT_EQ(walk.heap.firstRefusedBytes, allocations[at].bytes);
-      kindsRefused.insert(allocations[at].kind);
-      // Whole units only: those whose path copy came before the refusal.
-      std::vector<std::u16string> expected;
-      for (std::size_t i = 0; i < at; ++i) {
-        if (allocations[i].kind == Kind::kPath) {
-          expected.emplace_back(kTable[allocations[i].interface].path);
+  const struct {
+    const char* name;
+    Rows rows;
+  } machines[] = {{"six interfaces", kTable}, {"unit, other, unit", kUnitOtherUnit}};
+  for (const auto& machine : machines) {
+    SCOPED_TRACE(machine.name);
+    const std::vector<Allocation> allocations = CleanWalkAllocations(machine.rows);
+    const std::vector<std::u16string> all = ExpectedAfter(nullptr, machine.rows);
+    EXPECT_EQ(WalkFinder(Table({}, machine.rows)).heap.allocations, allocations.size());
+    std::set<Kind> kindsRefused;
+    // The heap refusing from then on, or only that once (the walk must still stop there).
+    for (const bool onlyThatOne : {false, true}) {
+      for (std::size_t at = 0; at <= allocations.size(); ++at) {
+        SCOPED_TRACE("allocation " + std::to_string(at) + (onlyThatOne ? " only" : " on"));
+        const FinderWalk walk =
+            WalkFinder(Table({}, machine.rows), static_cast<long>(at), onlyThatOne);
+        EXPECT_EQ(BrokenPromises(walk), kSound);
+        EXPECT_EQ(walk.heap.live, 0u);
+        EXPECT_EQ(fake_hid::Recorded().setsDestroyed, 1);
+        // A node and its path copy for every path in the list, and nothing else held.
+        EXPECT_EQ(walk.liveWithList, 2 * walk.paths.size());
+        if (at == allocations.size()) {
+          EXPECT_EQ(walk.result, static_cast<std::int32_t>(all.size()));
+          EXPECT_EQ(walk.paths, all);
+          continue;
         }
+        EXPECT_EQ(walk.result, kFinderOutOfMemory);
+        EXPECT_EQ(walk.heap.refused, 1u) << "no allocation after the refused one";
+        EXPECT_EQ(walk.heap.firstRefusedBytes, allocations[at].bytes);
+        kindsRefused.insert(allocations[at].kind);
+        // Whole units only: those whose path copy came before the refusal.
+        std::vector<std::u16string> expected;
+        for (std::size_t i = 0; i < at; ++i) {
+          if (allocations[i].kind == Kind::kPath) {
+            expected.emplace_back(machine.rows[allocations[i].interface].path);
+          }
+        }
+        EXPECT_EQ(walk.paths, expected);
       }
-      EXPECT_EQ(walk.paths, expected);
     }
+    EXPECT_EQ(kindsRefused, (std::set<Kind>{Kind::kDetail, Kind::kNode, Kind::kPath}));
   }
-  EXPECT_EQ(kindsRefused, (std::set<Kind>{Kind::kDetail, Kind::kNode, Kind::kPath}));
 }
 
 TEST(FaultInjection, EachPlatformFailureWithEachAllocationRefused) {
@@ -192,28 +220,52 @@ TEST(FaultInjection, EachPlatformFailureWithEachAllocationRefused) {
         EXPECT_EQ(BrokenPromises(walk), kSound);
         const auto& hits = fake_hid::Recorded().faultsHit;
         const auto expected = ExpectedAfter(hits.empty() ? nullptr : &hits[0]);
+        // What the fault leaves, up to where the refusal stopped the walk.
         ASSERT_LE(walk.paths.size(), expected.size());
-        EXPECT_TRUE(std::equal(walk.paths.begin(), walk.paths.end(), expected.begin()));
+        EXPECT_EQ(walk.paths, std::vector<std::u16string>(expected.begin(),
+                                                          expected.begin() + walk.paths.size()));
       }
     }
   }
 }
 
 TEST(FaultInjection, ReportAtEachAllocationRefusedPrintsNothingAndReleasesAll) {
-  const std::size_t allocations = CleanWalkAllocations().size();
-  std::u16string fullReport = u"USB-IO2の接続数 3個\n";
-  for (const auto& path : ExpectedAfter(nullptr)) fullReport += path + u"\n";
-  for (std::size_t at = 0; at <= allocations; ++at) {
-    SCOPED_TRACE("allocation " + std::to_string(at));
-    counting_heap::Reset(static_cast<long>(at));
-    const MainRun run = RunMain(Table());
-    const bool lastedOut = at == allocations;
-    EXPECT_EQ(run.status, lastedOut ? 3 : kOutOfMemoryStatus);
-    EXPECT_TRUE(run.output == (lastedOut ? fullReport : u""));
-    EXPECT_EQ(counting_heap::Current().live, 0u);
-    EXPECT_EQ(counting_heap::Current().badReleases, 0u);
-    EXPECT_EQ(fake_hid::Recorded().openNow, 0);
-    EXPECT_EQ(fake_hid::Recorded().setsDestroyed, 1);
+  const struct {
+    const char* name;
+    Rows rows;
+    std::u16string report;  // when memory lasts
+    std::int32_t status;
+  } machines[] = {
+      {"six interfaces", kTable,
+       u"USB-IO2の接続数 3個\n"
+       u"\\\\?\\hid#vid_1352&pid_0120#7&1a2b3c4d&0&0000#{4d1e55b2}\n"
+       u"\\\\?\\hid#ユニット#{4d1e55b2}\n"
+       u"u\n",
+       3},
+      {"two units after mice", kTwoUnitsAfterMice,
+       u"USB-IO2の接続数 2個\n\\\\?\\hid#unit0\n\\\\?\\hid#unit1\n", 2},
+  };
+  for (const auto& machine : machines) {
+    const std::size_t allocations = CleanWalkAllocations(machine.rows).size();
+    for (std::size_t at = 0; at <= allocations; ++at) {
+      SCOPED_TRACE(std::string(machine.name) + ", allocation " + std::to_string(at));
+      counting_heap::Reset(static_cast<long>(at));
+      const MainRun run = RunMain(Table({}, machine.rows));
+      if (at == allocations) {
+        EXPECT_EQ(counting_heap::Current().refused, 0u);
+        EXPECT_EQ(run.status, machine.status);
+        EXPECT_EQ(run.output, machine.report);
+      } else {
+        EXPECT_EQ(counting_heap::Current().refused, 1u);
+        EXPECT_TRUE(run.endedByExit);
+        EXPECT_EQ(run.status, kNoMemory);
+        EXPECT_EQ(run.output, u"");
+      }
+      EXPECT_EQ(counting_heap::Current().live, 0u);
+      EXPECT_EQ(counting_heap::Current().badReleases, 0u);
+      EXPECT_EQ(fake_hid::Recorded().openNow, 0);
+      EXPECT_EQ(fake_hid::Recorded().setsDestroyed, 1);
+    }
   }
 }
 

@@ -12,6 +12,9 @@ presses one.
   e2e_cases.py --list [--arch win32|win64]
   e2e_cases.py --exe usbio2-list.exe --fakes DIR [--download ZIP] CASE...
       (USBIO2_WINEPREFIX: the prefix; USBIO2_WINEARCH: its width, win32 unless set)
+
+Every wait is capped, and each cap is multiplied by the load factor USBIO2_LOAD_FACTOR
+(default 1). A case that fails for any reason prints one failure line naming it and why.
 """
 
 import argparse
@@ -23,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import zipfile
 from dataclasses import dataclass, field
 from typing import List
@@ -41,6 +45,23 @@ ANSI_CODE_PAGE = {JAPANESE: "cp932", WESTERN: "cp1252"}
 # The server each width of prefix runs on: a 32-bit prefix on the 32-bit server it has always
 # had, a 64-bit one on the 64-bit server that it needs.
 SERVER = {"win32": "wineserver32", "win64": "wineserver64"}
+
+
+def load_factor():
+    """How much longer every wait may last on a busy machine (USBIO2_LOAD_FACTOR, >= 1)."""
+    text = os.environ.get("USBIO2_LOAD_FACTOR", "") or "1"
+    try:
+        factor = float(text)
+    except ValueError:
+        factor = 0
+    if not factor >= 1:
+        raise SystemExit("e2e: USBIO2_LOAD_FACTOR is a number >= 1, not %r" % text)
+    return factor
+
+
+def limit(seconds):
+    """A wait's cap in seconds, scaled by the load factor."""
+    return seconds * load_factor()
 
 
 def board(name, instance, interface_number=None, **options):
@@ -195,7 +216,7 @@ def wine_environment(case, folder):
 
 def run_piped(exe, case, env, stdout=subprocess.PIPE):
     done = subprocess.run(["wine", exe] + case.args, env=env, stdin=subprocess.DEVNULL,
-                          stdout=stdout, stderr=subprocess.PIPE, timeout=120)
+                          stdout=stdout, stderr=subprocess.PIPE, timeout=limit(120))
     return done.stdout, done.stderr, done.returncode
 
 
@@ -233,11 +254,11 @@ class Terminal:
 
     def command(self, args):
         return subprocess.run(self.tmux + args, env=self.env, check=True, capture_output=True,
-                              timeout=30).stdout.decode()
+                              timeout=limit(30)).stdout.decode()
 
     def wait_for(self, what, found):
         """The screen's lines once found(lines) holds."""
-        deadline = time.monotonic() + 120  # only against a hang: nothing here is timed
+        deadline = time.monotonic() + limit(120)  # only against a hang: nothing here is timed
         while True:
             lines = self.screen()
             if found(lines):
@@ -305,7 +326,20 @@ def start_server(env):
     # The prefix's own server (WINESERVER, wine-env.sh), as Wine would start another. It fails
     # when a server already runs: one started here earlier, and booted then.
     if subprocess.run([env["WINESERVER"], linger], env=env, **quiet).returncode == 0:
-        subprocess.run(["wine", "wineboot"], env=env, check=True, timeout=300, **quiet)
+        # wineboot's output goes to a file, not a pipe, which the processes it leaves running
+        # would hold open; it is shown when the boot fails.
+        with tempfile.TemporaryFile() as output:
+            try:
+                done = subprocess.run(["wine", "wineboot"], env=env, stdin=subprocess.DEVNULL,
+                                      stdout=output, stderr=subprocess.STDOUT,
+                                      timeout=limit(300))
+                failed = "exited with status %d" % done.returncode if done.returncode else ""
+            except subprocess.TimeoutExpired:
+                failed = "did not end within %.0f s" % limit(300)
+            if failed:
+                output.seek(0)
+                said = output.read().decode(errors="replace").strip()
+                raise Failure("wineboot %s; its output:\n%s" % (failed, said[-3000:] or "(none)"))
 
 
 def prefix_servers(prefix):
@@ -371,9 +405,33 @@ def run_case(case, exe, download=None):
 
     if case.platform == "fakes":
         runs = 2 if case.output == "file" else 1
-        check("platform calls", folder.calls(),
+        calls = folder.calls()
+        if calls is None:
+            raise Failure("no log of platform calls: the test DLLs were not loaded")
+        check("platform calls", calls,
               expected_calls(folder, case.interfaces, case.set_unobtainable) * runs)
     return "%d unit(s), status %d" % (len(paths), case.status)
+
+
+def output_of(stream):
+    if not stream:
+        return "(nothing)"
+    text = stream.decode(errors="replace") if isinstance(stream, bytes) else stream
+    return text.strip()[-2000:]
+
+
+def reason(error):
+    """Why a case stopped, from an exception that is not a Failure of its checks."""
+    if isinstance(error, subprocess.TimeoutExpired):
+        return "%s did not end within %.0f s; its stdout so far: %s; its stderr so far: %s" % (
+            shlex.join(error.cmd), error.timeout, output_of(error.stdout), output_of(error.stderr))
+    if isinstance(error, subprocess.CalledProcessError):
+        return "%s exited with status %d; its stdout: %s; its stderr: %s" % (
+            shlex.join(error.cmd), error.returncode, output_of(error.stdout),
+            output_of(error.stderr))
+    where = traceback.extract_tb(error.__traceback__)[-1]
+    return "%s: %s (at %s:%d)" % (type(error).__name__, error, os.path.basename(where.filename),
+                                  where.lineno)
 
 
 def check_fake_exports(exe, fakes):
@@ -410,7 +468,11 @@ def main():
         print(";".join((["fake_exports"] if args.arch == "win32" else []) + names))
         return 0
     if args.start_server:
-        start_server(wine_environment(CASES[0], None))
+        try:
+            start_server(wine_environment(CASES[0], None))
+        except Failure as failure:
+            print("the prefix's Wine server did not start: %s" % failure, flush=True)
+            return 1
         return 0
     failed = 0
     for name in args.cases:
@@ -419,9 +481,12 @@ def main():
                 summary = check_fake_exports(args.exe, args.fakes)
             else:
                 summary = run_case(by_name[name], args.exe, args.download)
-            print("%s: ok (%s)" % (name, summary))
+            print("%s: ok (%s)" % (name, summary), flush=True)
         except Failure as failure:
-            print("%s: FAILED\n%s" % (name, failure))
+            print("%s: FAILED\n%s" % (name, failure), flush=True)
+            failed += 1
+        except Exception as error:  # pylint: disable=broad-except # each says why
+            print("%s: FAILED\n%s" % (name, reason(error)), flush=True)
             failed += 1
     return 1 if failed else 0
 

@@ -44,5 +44,5 @@ else
     echo "$route" >"$WINEPREFIX/.usbio2-route"
 fi
 # Its Wine server, started where the route runs the cases, as each case would otherwise.
-"$here/../../tools/wine-route" -- "$python" "$here/e2e_cases.py" --start-server
+"$here/../../tools/wine-route" --timeout 360 -- "$python" "$here/e2e_cases.py" --start-server
 echo "$WINEARCH prefix $WINEPREFIX ready, with the test-only hid.dll and setupapi.dll in $system"

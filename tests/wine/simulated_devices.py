@@ -99,11 +99,12 @@ class CaseFolder:
             f.write(("\n".join(lines) + "\n").encode())
 
     def calls(self):
+        """The logged platform calls, or None when no log was written at all."""
         try:
             with open(os.path.join(self.unix, "calls.log").encode(), "rb") as f:
                 return f.read().decode().splitlines()
         except FileNotFoundError:
-            return []
+            return None
 
 
 def opens(interface):
