@@ -114,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
             "nul_inside", std::string("HID_ID=0003:0000") + '\0' + "1352:00000120\n", false, {}},
         // Bytes past ASCII are no digit whether char is signed (x86) or unsigned (ARM): 0xB1
         // is '1' with the top bit set, 0xE3 a UTF-8 lead byte.
-        HidIdCase{"top_bit_digit", "HID_ID=0003:0000\xb1" "352:00000120\n", false, {}},
+        HidIdCase{"top_bit_digit",
+                  "HID_ID=0003:0000\xb1"
+                  "352:00000120\n",
+                  false,
+                  {}},
         HidIdCase{"utf8_in_field", "HID_ID=0003:0000\xe3\x81\x82:00000120\n", false, {}},
         HidIdCase{"utf8_before_key",
                   "HID_NAME=\xe3\x83\x9c\xe3\x83\xbc\xe3\x83\x89\nHID_ID=0003:00001352:00000121\n",
