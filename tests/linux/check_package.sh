@@ -15,7 +15,19 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
 set -- "$out"/*.deb
 [ $# = 1 ] && [ -f "$1" ] || fail "no single package in $out: $*"
 deb=$1
-arch=$(dpkg --print-architecture)
+# The architecture the package must name, from the machine its binary was built for: this
+# machine's, or the target's in a cross build (cpack would take this machine's).
+binary=$out/usbio2-list
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/usbio2-list >"$binary" ||
+  fail "no ./usr/bin/usbio2-list in the package"
+elf_header=$(readelf -h "$binary")
+machine=$(echo "$elf_header" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  "Advanced Micro Devices X86-64") arch=amd64 ;;
+  AArch64) arch=arm64 ;;
+  ARM) echo "$elf_header" | grep -q 'hard-float ABI' && arch=armhf || fail "ARM binary without hard float" ;;
+  *) fail "a binary for $machine" ;;
+esac
 [ "$(basename "$deb")" = "usbio2-list_${version}_$arch.deb" ] || fail "file name $(basename "$deb")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -24,6 +36,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 # The C library, found by dpkg-shlibdeps; nothing else (not udev: the tool works without it).
 field Depends | grep -Eqx 'libc6 \(>= [0-9.]+\)' || fail "Depends: $(field Depends)"
+# ... no older than the newest version of the C library's symbols that the binary takes.
+needed=$(readelf --dyn-syms -W "$binary" | grep -o '@GLIBC_[0-9.]*' | sed 's/@GLIBC_//' | sort -uV | tail -1)
+[ -n "$needed" ] || fail "the binary takes no versioned C library symbol"
+depends=$(field Depends | sed 's/^libc6 (>= \(.*\))$/\1/')
+dpkg --compare-versions "$depends" ge "$needed" ||
+  fail "Depends: $(field Depends), while the binary takes GLIBC_$needed"
 [ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer: $(field Maintainer), not $maintainer"
 field Description | head -1 | grep -qx 'list the connected USB-IO2 units' ||
   fail "Description's summary: $(field Description | head -1)"
@@ -97,4 +115,4 @@ for script in postinst postrm; do
   [ -x "$control/$script" ] || fail "no executable $script"
   sh -n "$control/$script" || fail "$script does not parse"
 done
-echo "$(basename "$deb"): Depends $(field Depends); $files"
+echo "$(basename "$deb"): Depends $(field Depends) (takes GLIBC_$needed); $files"

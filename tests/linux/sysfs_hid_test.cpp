@@ -5,6 +5,9 @@
 
 #include "linux_platform/sysfs_hid.h"
 
+#include <dirent.h>
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -108,7 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {}},
         HidIdCase{
-            "nul_inside", std::string("HID_ID=0003:0000") + '\0' + "1352:00000120\n", false, {}}),
+            "nul_inside", std::string("HID_ID=0003:0000") + '\0' + "1352:00000120\n", false, {}},
+        // Bytes past ASCII are no digit whether char is signed (x86) or unsigned (ARM): 0xB1
+        // is '1' with the top bit set, 0xE3 a UTF-8 lead byte.
+        HidIdCase{"top_bit_digit",
+                  "HID_ID=0003:0000\xb1"
+                  "352:00000120\n",
+                  false,
+                  {}},
+        HidIdCase{"utf8_in_field", "HID_ID=0003:0000\xe3\x81\x82:00000120\n", false, {}},
+        HidIdCase{"utf8_before_key",
+                  "HID_NAME=\xe3\x83\x9c\xe3\x83\xbc\xe3\x83\x89\nHID_ID=0003:00001352:00000121\n",
+                  true,
+                  {3, 0x1352, 0x121}}),
     CaseName());
 
 struct DevCase {
@@ -121,6 +136,14 @@ struct DevCase {
 void PrintTo(const DevCase& c, std::ostream* out) { *out << c.name; }
 
 class DevText : public ::testing::TestWithParam<DevCase> {};
+
+// The walk reads directories whose inode numbers and offsets may pass 32 bits: on a 32-bit
+// target (armhf) only large file support gives it the calls that can say so.
+TEST(LargeFiles, OffsetsAndInodesAre64Bits) {
+  EXPECT_EQ(sizeof(off_t), 8u);
+  EXPECT_EQ(sizeof(ino_t), 8u);
+  EXPECT_EQ(sizeof(dirent{}.d_ino), 8u);
+}
 
 TEST_P(DevText, ReadsMajorAndMinor) {
   const DevCase& c = GetParam();
@@ -140,6 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         DevCase{"no_major", ":0\n", false, {}}, DevCase{"leading_zero", "243:01\n", false, {}},
         DevCase{"sign", "-243:0\n", false, {}}, DevCase{"hex", "0xF3:0\n", false, {}},
         DevCase{"past_32_bits", "4294967296:0\n", false, {}},
+        // The widest numbers, the same on 32-bit and 64-bit targets.
+        DevCase{"all_32_bits", "4294967295:4294967295\n", true, {4294967295u, 4294967295u}},
+        DevCase{"minor_past_32_bits", "243:4294967296\n", false, {}},
+        DevCase{"top_bit_digit", "24\xb3:0\n", false, {}},
         DevCase{"two_lines", "243:0\n243:1\n", false, {}}, DevCase{"space", "243: 0\n", false, {}}),
     CaseName());
 

@@ -17,9 +17,15 @@
 
 namespace {
 
+// The built tool, or in a cross build the emulator with the tool, then two arguments that the
+// tool ignores.
+const char* const kCommand[] = {
+#include "tests/linux/tool_command.inc"
+    "--ignored", "argument", nullptr};
+
 ChildRun RunTool(int outputFd = -1) {
   const auto body = [] {
-    execl(USBIO2_TOOL, USBIO2_TOOL, "--ignored", "argument", static_cast<char*>(nullptr));
+    execv(kCommand[0], const_cast<char* const*>(kCommand));
     _exit(98);
   };
   return outputFd < 0 ? RunInChild("C.UTF-8", body) : RunInChildWithOutput(outputFd, body);

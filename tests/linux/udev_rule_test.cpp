@@ -47,7 +47,7 @@ std::map<std::string, std::string> Pairs(const std::string& rule) {
   return pairs;
 }
 
-TEST(UdevRule, GivesTheUnitsNodesToPlugdevAndTheSeat) {
+TEST(UdevRule, GivesTheUnitsNodesToPlugdevAndTheSeatAndLinksByPlace) {
   const std::vector<std::string> rules =
       RuleLines(ReadSourceFile("packaging/linux/70-usbio2.rules"));
   ASSERT_EQ(rules.size(), 1u);
@@ -58,6 +58,9 @@ TEST(UdevRule, GivesTheUnitsNodesToPlugdevAndTheSeat) {
       {"MODE=", "0660"},
       {"GROUP=", "plugdev"},
       {"TAG+=", "uaccess"},
+      // A link per interface named after its place, from udev's own path_id.
+      {"IMPORT{builtin}=", "path_id"},
+      {"SYMLINK+=", "usbio2/by-path/$env{ID_PATH}"},
   };
   EXPECT_EQ(Pairs(rules[0]), expected);
 }
