@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
-"""Boards that come and go: the lab guest's side of a churn run (see tests/labs/churn).
+"""Boards that come and go: the lab guest's side of a churn run (see tests/lab/churn).
 
     churn.py guest RECORDS     in the guest, as root: plugs and pulls the boards on the seeded
                                schedule of RECORDS/config.json while one build runs in a loop
