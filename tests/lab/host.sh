@@ -5,7 +5,7 @@
 # helpers (lab.sh), the scenario table, the work directory and the guest run.
 labs_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$labs_dir/../.." && pwd)
-# shellcheck source=../../guest/cache.sh
+# shellcheck source-path=SCRIPTDIR source=../../guest/cache.sh
 source "$root/guest/cache.sh"
 lab_table=$root/tests/sample_boards.tsv
 # shellcheck source=lab.sh
