@@ -66,9 +66,10 @@ class SignedRelease(unittest.TestCase):
     def test_published_files_and_their_signed_sums(self):
         names = sorted(os.listdir(self.published))
         zips = [n for n in names if n.endswith("-win32.zip")]
-        debs = [n for n in names if n.endswith(".deb")]
         self.assertEqual(len(zips), 1, names)
-        self.assertEqual(len(debs), 1, names)
+        # One package for each architecture the Linux tool is released for.
+        version = zips[0][len("usbio2-list-"):-len("-win32.zip")]
+        debs = ["usbio2-list_%s_%s.deb" % (version, arch) for arch in ("amd64", "arm64", "armhf")]
         self.assertEqual(names, sorted(["BUILDINFO.txt", "SHA256SUMS", "SHA256SUMS.asc",
                                         "usbio2-list.exe.sig"] + zips + debs))
         with open(os.path.join(self.published, "SHA256SUMS")) as f:
