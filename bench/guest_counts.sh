@@ -17,14 +17,15 @@ mkdir -p "$bin"
 pinned() {
     env -i PATH=/usr/bin:/bin LC_ALL=ja_JP.UTF-8 setarch "$(uname -m)" -R "$@"
 }
-for spec in "$@"; do
-    name=${spec%%=*}
-    cp "${spec#*=}" "$bin/$name"
+for named in "$@"; do
+    name=${named%%=*}
+    cp "${named#*=}" "$bin/$name"
 done
 repeat=1
 while [ $repeat -le "$repeats" ]; do
-    for spec in "$@"; do
-        name=${spec%%=*} file=$out/$tag-${spec%%=*}-$repeat
+    for named in "$@"; do
+        name=${named%%=*}
+        file=$out/$tag-$name-$repeat
         pinned valgrind -q --tool=callgrind --callgrind-out-file="$file.callgrind" \
             "$bin/$name" >/dev/null || true
         pinned strace -f -c -o "$file.strace" -- "$bin/$name" >/dev/null || true
