@@ -15,7 +15,6 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import independent_checksum  # noqa: E402
 import pe_reader  # noqa: E402
 
@@ -126,13 +125,23 @@ class ExeProperties(unittest.TestCase):
     def test_header_checksum_is_current(self):
         # Worked out apart from the reader, whose own function wrote the field.
         self.assertEqual(self.pe["checksum"], independent_checksum.checksum(self.image))
+        self.assertEqual(self.pe["computed_checksum"], independent_checksum.checksum(self.image))
 
     def test_checksum_of_an_image_worked_out_by_hand(self):
-        fixture = independent_checksum.FIXTURE
-        self.assertEqual(independent_checksum.checksum(fixture), 0xA0DD)
-        self.assertEqual(pe_reader.pe_checksum(fixture), 0xA0DD)
-        self.assertEqual(pe_reader.read_pe(self.image)["computed_checksum"],
-                         independent_checksum.checksum(self.image))
+        # A PE-shaped image of 0x100 bytes: "MZ" (word 0x5A4D), e_lfanew 0x40 (word 0x0040 at
+        # 0x3C), "PE\0\0" at 0x40 (words 0x4550, 0x0000), a stale checksum 0x12345678 at 0x98
+        # (the optional header's offset 64), which does not count, and 0xFFFF at 0xA0. Word sum:
+        # 0x5A4D + 0x0040 + 0x4550 + 0xFFFF = 0x19FDC, the carry folded back: 0x9FDD; plus the
+        # length 0x100: 0xA0DD.
+        image = bytearray(0x100)
+        image[0:2] = b"MZ"
+        image[0x3C:0x40] = (0x40).to_bytes(4, "little")
+        image[0x40:0x44] = b"PE\0\0"
+        image[0x98:0x9C] = (0x12345678).to_bytes(4, "little")
+        image[0xA0:0xA2] = b"\xff\xff"
+        image = bytes(image)
+        self.assertEqual(independent_checksum.checksum(image), 0xA0DD)
+        self.assertEqual(pe_reader.pe_checksum(image), 0xA0DD)
 
 
 if __name__ == "__main__":

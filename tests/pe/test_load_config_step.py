@@ -14,7 +14,6 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import independent_checksum  # noqa: E402
 import pe_reader  # noqa: E402
 import pe_set_load_config  # noqa: E402
@@ -34,15 +33,10 @@ def directory_offset(image):
     return int.from_bytes(image[0x3C:0x40], "little") + 24 + 96 + 8 * 10
 
 
-def checksum_offset(image):
-    return int.from_bytes(image[0x3C:0x40], "little") + 24 + 64
-
-
 def with_directory(image, rva, size):
     """The image with the load-config directory set as given and its checksum left stale."""
     changed = bytearray(image)
-    at = pe_reader.header_offsets(changed)["data_directories"] + 8 * pe_reader.LOAD_CONFIG_DIRECTORY
-    struct.pack_into("<II", changed, at, rva, size)
+    struct.pack_into("<II", changed, directory_offset(changed), rva, size)
     return bytes(changed)
 
 
@@ -66,7 +60,7 @@ class LoadConfigStep(unittest.TestCase):
             as_linked, pe_set_load_config.structure_address(self.map_text))
         at = directory_offset(patched)
         self.assertEqual(struct.unpack_from("<II", patched, at), (rva, STRUCTURE_SIZE))
-        field = checksum_offset(patched)
+        field = independent_checksum.checksum_offset(patched)
         self.assertEqual(struct.unpack_from("<I", patched, field)[0],
                          independent_checksum.checksum(patched))
         # Nothing else changed.

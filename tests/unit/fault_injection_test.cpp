@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <iterator>
@@ -18,7 +17,6 @@
 
 #include "discovery/device_finder.h"
 #include "discovery/device_path_list.h"
-#include "report/report_main.h"
 #include "tests/fakes/counting_heap.h"
 #include "tests/fakes/fake_hid_platform.h"
 #include "tests/sample_boards.h"

@@ -3,6 +3,8 @@
 
 #include "tests/unit/main_run.h"
 
+#include <gtest/gtest.h>
+
 #include "report/report_main.h"
 #include "tests/fakes/fake_console.h"
 
@@ -20,5 +22,8 @@ MainRun RunMain(const fake_hid::Scenario& scenario, std::vector<std::u16string> 
     run.endedByExit = true;
   }
   run.output = fake_console::Output();
+  // Every run selects the user's locale before it writes anything.
+  EXPECT_TRUE(fake_console::LocaleSelected());
+  EXPECT_FALSE(fake_console::WroteBeforeLocale());
   return run;
 }

@@ -18,6 +18,7 @@ struct MainRun {
   std::u16string output;
 };
 
-// Installs `scenario` and a fresh console, then runs the main function with `args`.
+// Installs `scenario` and a fresh console, then runs the main function with `args`, and
+// expects the locale selected before anything was written.
 MainRun RunMain(const fake_hid::Scenario& scenario,
                 std::vector<std::u16string> args = {u"usbio2-list"});

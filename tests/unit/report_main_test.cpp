@@ -19,15 +19,6 @@ namespace {
 
 using fake_hid::FakeInterface;
 
-// A run of the main function that also selected the locale before writing anything.
-MainRun RunMainChecked(const fake_hid::Scenario& scenario,
-                       std::vector<std::u16string> args = {u"usbio2-list"}) {
-  const MainRun run = RunMain(scenario, std::move(args));
-  EXPECT_TRUE(fake_console::LocaleSelected());
-  EXPECT_FALSE(fake_console::WroteBeforeLocale());
-  return run;
-}
-
 fake_hid::Scenario Units(int count) {
   using sample_boards::Named;
   constexpr sample_boards::Board kMouse = Named("mouse");
@@ -66,7 +57,7 @@ TEST(Report, ExactTextAndStatus) {
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.name);
     counting_heap::Reset();
-    const MainRun run = RunMainChecked(c.scenario);
+    const MainRun run = RunMain(c.scenario);
     EXPECT_EQ(run.output, c.output);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.endedByExit, c.endedByExit);
@@ -79,9 +70,9 @@ TEST(Report, ArgumentsChangeNothing) {
       {}, {u"usbio2-list", u"/?"}, {u"usbio2-list", u"--help"}, {u"x", u"-v", u"", u"日本"}};
   for (int units : {0, 2}) {
     counting_heap::Reset();
-    const MainRun plain = RunMainChecked(Units(units));
+    const MainRun plain = RunMain(Units(units));
     for (const auto& args : argumentLists) {
-      const MainRun run = RunMainChecked(Units(units), args);
+      const MainRun run = RunMain(Units(units), args);
       EXPECT_EQ(run.output, plain.output);
       EXPECT_EQ(run.status, plain.status);
     }
