@@ -88,8 +88,7 @@ class Download(unittest.TestCase):
         for language in ("ja", "en"):
             raw = self.zip.read(self.folder + "README.%s.txt" % language)
             self.assertTrue(raw.startswith(b"\xef\xbb\xbf"), language + ": no byte-order mark")
-            self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), language + ": a bare LF")
-            self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), language + ": a bare CR")
+            self.crlf_only(raw, language)
             text = raw[3:].decode("utf-8")
             self.assertIsNone(re.search(r"@[A-Z0-9_]+@", text), language + ": a placeholder left")
             # A digest inside the zip proves nothing, and a signed exe's is not known yet.
@@ -105,12 +104,16 @@ class Download(unittest.TestCase):
         en = self.zip.read(self.folder + "README.en.txt").decode("utf-8-sig")
         self.assertIn("Properties > Digital Signatures", en)
 
+    def crlf_only(self, raw, name):
+        """Checks that RAW's line ends are all CR LF."""
+        self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), name + ": a bare LF")
+        self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), name + ": a bare CR")
+
     def crlf_ascii(self, name):
         """The text of the zip's NAME, checked to be ASCII with CR LF line ends only."""
         raw = self.zip.read(self.folder + name)
         self.assertTrue(raw.endswith(b"\r\n"), name + ": no line end at the end")
-        self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), name + ": a bare LF")
-        self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), name + ": a bare CR")
+        self.crlf_only(raw, name)
         return raw.decode("ascii")
 
     def test_licence_is_the_root_licence_with_cr_lf(self):

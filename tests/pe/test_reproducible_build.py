@@ -17,24 +17,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import pe_reader  # noqa: E402
+from working_tree import copy_tree  # noqa: E402
 
 SOURCE = None
 EXE = None
-
-
-def copy_tree(source, destination):
-    """Copies the files git knows of or would add (what a clean clone of this state holds)."""
-    listed = subprocess.run(
-        ["git", "-C", source, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-        check=True, capture_output=True).stdout.split(b"\0")
-    for name in filter(None, (os.fsdecode(n) for n in listed)):
-        origin = os.path.join(source, name)
-        if not os.path.isfile(origin):
-            continue  # deleted in the working tree
-        target = os.path.join(destination, name)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copy2(origin, target)
 
 
 def build(source, epoch):

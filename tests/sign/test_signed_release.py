@@ -11,7 +11,6 @@ Usage: test_signed_release.py SOURCE_DIR"""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -19,22 +18,19 @@ import zipfile
 
 from throwaway_keys import PASSPHRASE, PASSWORD, Keys, run
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+from working_tree import copy_tree  # noqa: E402
+
 SOURCE = None
 
 
-def clone_with_changes(source, target):
-    """A clone of SOURCE whose last commit holds SOURCE's tree as it is now."""
-    run("git", "clone", "-q", source, target)
-    files = run("git", "-C", source, "ls-files", "-z", "-c", "-o", "--exclude-standard").stdout
-    for name in filter(None, files.split("\0")):
-        if os.path.lexists(os.path.join(source, name)):
-            os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
-            shutil.copy2(os.path.join(source, name), os.path.join(target, name))
+def repository_of_the_tree(source, target):
+    """A repository in TARGET whose one commit holds SOURCE's tree as it is now."""
+    copy_tree(source, target)
+    run("git", "-C", target, "init", "-q")
     run("git", "-C", target, "add", "-A")
-    status = run("git", "-C", target, "status", "--porcelain").stdout
-    if status:
-        run("git", "-C", target, "-c", "user.name=test", "-c", "user.email=test@invalid",
-            "commit", "-q", "-m", "the tree under test")
+    run("git", "-C", target, "-c", "user.name=test", "-c", "user.email=test@invalid",
+        "commit", "-q", "-m", "the tree under test")
 
 
 class SignedRelease(unittest.TestCase):
@@ -43,7 +39,7 @@ class SignedRelease(unittest.TestCase):
         cls.keys = Keys()
         cls.dir = tempfile.mkdtemp(prefix="usbio2-signed-release.")
         cls.src = os.path.join(cls.dir, "src")
-        clone_with_changes(SOURCE, cls.src)
+        repository_of_the_tree(SOURCE, cls.src)
         cls.release = run(os.path.join(cls.src, "scripts", "release"),
                           *cls.keys.p12_options(), "--gpg-key", cls.keys.gpg_key,
                           "--gpg-passphrase-file", cls.keys.path("passphrase"),

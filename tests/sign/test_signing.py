@@ -12,6 +12,7 @@ a command line, in a signing tool's environment or in its output.
 Usage: test_signing.py SOURCE_DIR EXE VERSION DOWNLOAD_ZIP SIGNED_ZIP
 (SIGNED_ZIP: the download with the exe signed, for the Wine case that runs it unpacked)"""
 
+import filecmp
 import os
 import shutil
 import sys
@@ -159,10 +160,12 @@ class Signing(unittest.TestCase):
                 run("osslsigncode", "extract-signature", "-in", exe, "-out", signature)
                 attached = self.path(route + "-attached.exe")
                 run(os.path.join(SOURCE, "tools", "attach-signature"), signature, EXE, attached)
-                self.assertTrue(filecmp(attached, exe), "attached differs from signed")
+                self.assertTrue(filecmp.cmp(attached, exe, shallow=False),
+                                "attached differs from signed")
                 removed = self.path(route + "-removed.exe")
                 run("osslsigncode", "remove-signature", "-in", exe, "-out", removed)
-                self.assertTrue(filecmp(removed, EXE), "signature removed differs from built")
+                self.assertTrue(filecmp.cmp(removed, EXE, shallow=False),
+                                "signature removed differs from built")
 
     def test_removal_from_an_exe_not_ending_on_8_bytes_gives_its_padded_form(self):
         # An exe with 3 bytes appended: signing pads it to 8, and removal keeps the padding.
@@ -180,7 +183,8 @@ class Signing(unittest.TestCase):
             removed = f.read()
         self.assertNotEqual(removed, odd)
         self.assertEqual(len(removed), len(odd) + 5)
-        self.assertTrue(filecmp(self.path("odd-removed.exe"), self.path("odd-form.exe")))
+        self.assertTrue(filecmp.cmp(self.path("odd-removed.exe"), self.path("odd-form.exe"),
+                                    shallow=False))
         # The project's own exe needs none of that.
         self.assertEqual(os.path.getsize(EXE) % 8, 0)
 
@@ -218,11 +222,6 @@ class Signing(unittest.TestCase):
             self.assertNotIn(secret, calls)
             for output in self.outputs:
                 self.assertNotIn(secret, output)
-
-
-def filecmp(a, b):
-    with open(a, "rb") as f, open(b, "rb") as g:
-        return f.read() == g.read()
 
 
 if __name__ == "__main__":
