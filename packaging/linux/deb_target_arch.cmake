@@ -4,4 +4,4 @@
 # Read by cpack before it packs a cross build (CPACK_PROJECT_CONFIG_FILE): dpkg-shlibdeps, run
 # by cpack, takes the architecture it resolves the binary's libraries for from the
 # environment.
-set(ENV{DEB_HOST_ARCH} ${CPACK_USBIO2_DEB_ARCH})
+set(ENV{DEB_HOST_ARCH} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})

@@ -15,14 +15,13 @@ command -v g++-11 >/dev/null || fail "no g++-11 (scripts/install-deps installs i
 
 # The README's command, with the packages hidden and the compiler chosen.
 hidden=""
-for package in GTest Python3 Python PkgConfig benchmark; do
+for package in GTest Python3 PkgConfig benchmark; do
   hidden="$hidden -DCMAKE_DISABLE_FIND_PACKAGE_$package=ON"
 done
 # shellcheck disable=SC2086 # one option per word
 CXX=g++-11 cmake -S "$source" -B "$work/build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
   $hidden >"$work/configure.log" 2>&1 || fail "configure failed: $(tail -20 "$work/configure.log")"
-grep -q '^CMAKE_CXX_COMPILER_VERSION:.*=11\.' "$work/build/CMakeCache.txt" 2>/dev/null ||
-  grep -q 'The CXX compiler identification is GNU 11\.' "$work/configure.log" ||
+grep -q 'The CXX compiler identification is GNU 11\.' "$work/configure.log" ||
   fail "not configured with g++-11: $(grep 'compiler identification' "$work/configure.log")"
 cmake --build "$work/build" -- VERBOSE=1 >"$work/build.log" 2>&1 ||
   fail "build failed: $(tail -20 "$work/build.log")"

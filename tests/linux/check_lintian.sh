@@ -4,21 +4,11 @@
 # Debian's lintian on the Debian package, as an archive would check it: every tag shown (-I
 # --pedantic), an error or a warning failing, and no override honoured, so that no tag can be
 # waved through from inside the package.
-# Usage: check_lintian.sh --build BUILD_DIR   the package cpack makes of the build
-#        check_lintian.sh PACKAGE.deb...      the packages given
+# Usage: check_lintian.sh PACKAGE.deb...
 set -eu
 fail() { echo "$*" >&2; exit 1; }
 command -v lintian >/dev/null || fail "no lintian (scripts/install-deps installs it)"
-
-if [ "${1:-}" = --build ]; then
-  [ $# = 2 ] || fail "usage: check_lintian.sh --build BUILD_DIR"
-  out=$(mktemp -d)
-  trap 'rm -rf "$out"' EXIT
-  cpack --config "$2/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
-  set -- "$out"/*.deb
-  [ $# = 1 ] && [ -f "$1" ] || fail "no single package in $out: $*"
-fi
-[ $# -ge 1 ] || fail "usage: check_lintian.sh --build BUILD_DIR | PACKAGE.deb..."
+[ $# -ge 1 ] || fail "usage: check_lintian.sh PACKAGE.deb..."
 
 for deb in "$@"; do
   status=0

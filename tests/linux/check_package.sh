@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # The Debian package cpack makes of the Linux build: its control fields, its dependency on the
 # C library alone, its files, its copyright file and changelog, the hardened and stripped tool,
-# and its maintainer scripts.
+# its maintainer scripts, and lintian's verdict.
 # Usage: check_package.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER
 set -eu
 build=$1 source=$2 version=$3 maintainer=$4
@@ -116,3 +116,4 @@ for script in postinst postrm; do
   sh -n "$control/$script" || fail "$script does not parse"
 done
 echo "$(basename "$deb"): Depends $(field Depends) (takes GLIBC_$needed); $files"
+"$(dirname "$0")/check_lintian.sh" "$deb"

@@ -21,18 +21,17 @@ namespace {
 
 struct UserText {
   const char* path;
-  bool roff;     // a man page source: macros at line starts, escapes in the text
-  bool windows;  // speaks of the Windows exe
-  bool linux;    // speaks of the Linux tool
+  bool roff;   // a man page source (the Linux tool's): macros at line starts, escapes in the text
+  bool linux;  // speaks of the Linux tool
 };
 
 constexpr UserText kUserTexts[] = {
-    {"README.md", false, true, true},
-    {"README.ja.md", false, true, true},
-    {"packaging/windows/README.en.txt.in", false, true, false},
-    {"packaging/windows/README.ja.txt.in", false, true, false},
-    {"packaging/linux/usbio2-list.1.in", true, false, true},
-    {"packaging/linux/usbio2-list.ja.1.in", true, false, true},
+    {"README.md", false, true},
+    {"README.ja.md", false, true},
+    {"packaging/windows/README.en.txt.in", false, false},
+    {"packaging/windows/README.ja.txt.in", false, false},
+    {"packaging/linux/usbio2-list.1.in", true, true},
+    {"packaging/linux/usbio2-list.ja.1.in", true, true},
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
