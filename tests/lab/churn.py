@@ -529,7 +529,7 @@ def parse_report(raw, build):
     return count, lines[1:]
 
 
-def judge_run(run, raw, build, units, holders, boards, stalls=(), limit=10):
+def judge_run(run, raw, build, units, holders, boards, stalls, limit):
     """The rules a run broke, as text; empty when it broke none. A run must end within LIMIT
     seconds of its own: its time less the guest's STALLS."""
     broken = []
@@ -543,10 +543,10 @@ def judge_run(run, raw, build, units, holders, boards, stalls=(), limit=10):
         broken.append(f"took {took:.2f} s, {own:.2f} s of them not stalled: more than {limit} s")
     status = run["status"]
     if status < 0:
-        return [f"ended by signal {-status}"]
+        return broken + [f"ended by signal {-status}"]
     count, paths = parse_report(raw, build)
     if count is None:
-        return [f"{paths}; status {status}"]
+        return broken + [f"{paths}; status {status}"]
     expected = 1 if count == 0 else min(count, 255)
     if status != expected:
         broken.append(f"status {status} with {count} unit(s) listed, not {expected}")

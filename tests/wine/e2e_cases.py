@@ -389,15 +389,15 @@ def run_case(case, exe, download=None):
     check("the prefix's Wine server", prefix_servers(prefix), [SERVER[env["WINEARCH"]]])
     text = report_text(paths)
 
-    if case.exe == "starter":
-        lines, status = run_on_console(starter_command(exe, folder), case, env, starter=True)
-        # The report, an empty line, the status, and pause's prompt in the locale's words.
-        check("the starter's lines after the report", lines[-3:-1],
-              ["", "usbio2-list exit status: %d" % case.status])
-        check_screen(lines[:-3], text.splitlines(), ANSI_CODE_PAGE[case.locale])
-        check("exit status", status, case.status)
-    elif case.output == "console":
-        lines, status = run_on_console([exe] + case.args, case, env)
+    if case.output == "console":
+        starter = case.exe == "starter"
+        command = starter_command(exe, folder) if starter else [exe] + case.args
+        lines, status = run_on_console(command, case, env, starter)
+        if starter:
+            # The report, an empty line, the status, and pause's prompt in the locale's words.
+            check("the starter's lines after the report", lines[-3:-1],
+                  ["", "usbio2-list exit status: %d" % case.status])
+            lines = lines[:-3]
         check_screen(lines, text.splitlines(), ANSI_CODE_PAGE[case.locale])
         check("exit status", status, case.status)
     else:

@@ -132,6 +132,8 @@ static void make(char** argv, int i) {
 }
 
 int main(int argc, char** argv) {
+  // A line at a time: the lab reads the log while the devices are still being made.
+  setvbuf(stdout, NULL, _IOLBF, 0);
   fds = calloc((size_t)argc, sizeof(int));
   nodes = calloc((size_t)argc, sizeof(int));
   if (fds == NULL || nodes == NULL) return 1;
