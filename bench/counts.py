@@ -24,7 +24,9 @@ WALK_PER_INTERFACE = {
     "kernel32.CloseHandle": 1,
 }
 
-_NAMED = re.compile(r"^(c?(?:ob|fn|fl|fi|fe))=(?:\((\d+)\))? ?(.*)$")
+# The object and function names (callgrind's ob=, fn= and, for the callee, cob=, cfn=); a name
+# given once by number is later written as the number alone, callers' and callees' alike.
+_NAMED = re.compile(r"^(c?(?:ob|fn))=(?:\((\d+)\))? ?(.*)$")
 
 
 class Profile:
@@ -37,7 +39,7 @@ class Profile:
         self.own = {}            # (object, function) -> instructions in the function itself
         self.apart = {}          # part -> instructions in calls into it from outside it
         names = {}
-        ob = fn = cob = cfn = None
+        ob = fn = cfn = None
         in_call = False
         with open(path, encoding="utf-8", errors="replace") as f:
             for line in f:
@@ -45,16 +47,14 @@ class Profile:
                 m = _NAMED.match(line)
                 if m:
                     kind, ident, name = m.groups()
-                    key = ("ob" if kind.endswith("ob") else kind.lstrip("c"), ident)
+                    key = (kind[-2:], ident)
                     if name:
                         names[key] = name
                     value = names.get(key, name)
                     if kind == "ob":
                         ob = value
                     elif kind == "fn":
-                        fn, cob = value, None
-                    elif kind == "cob":
-                        cob = value
+                        fn = value
                     elif kind == "cfn":
                         cfn = value
                     continue

@@ -6,10 +6,11 @@ interfaces (the tests' hid.dll and setupapi.dll, tests/wine_fakes, which answer 
 and open one real file per interface). Every call from the exe's own image is counted from
 Wine's trace: relay for Wine's DLLs, snoop for the test DLLs, both limited by RelayInclude to
 the DLLs the exe imports from and what they forward to. Runs where Wine runs (bench/run calls
-it through tools/wine-route) in a prefix laid out by tests/wine/make-prefix.sh; prints one
-JSON object: interfaces -> {"Module.Function": calls}.
+it through tools/wine-route) in the prefix that USBIO2_WINEPREFIX names, laid out by
+tests/wine/make-prefix.sh, with the Wine cases' environment and server; prints one JSON
+object: interfaces -> {"Module.Function": calls}.
 
-  exe_calls.py PREFIX EXE INTERFACES...
+  exe_calls.py EXE INTERFACES...
 """
 
 import json
@@ -21,6 +22,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "wine"))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import e2e_cases  # noqa: E402 pylint: disable=wrong-import-position
 import pe_reader  # noqa: E402 pylint: disable=wrong-import-position
 import simulated_devices  # noqa: E402 pylint: disable=wrong-import-position
 
@@ -30,11 +32,9 @@ CALL = re.compile(r"^[0-9a-f]{4}:(?:Call|CALL) ([\w]+)\.(\w+)\(.*\bret=([0-9a-f]
 
 
 def interfaces(count):
-    """COUNT interfaces of vendor 0x1352's other product, none of them a unit: what the walk
+    """COUNT interfaces of the units' maker's next board, none of them a unit: what the walk
     does for an interface whatever its identity, without the report growing with it."""
-    return [simulated_devices.Interface(simulated_devices.usb_path(0x1352, 0x0122, "7&%06d&0&0000"
-                                                                   % i), (0x1352, 0x0122, 0x0100))
-            for i in range(count)]
+    return [e2e_cases.board("product_0122", "7&%06d&0&0000" % i) for i in range(count)]
 
 
 def calls_of_run(exe, image, env):
@@ -51,20 +51,18 @@ def calls_of_run(exe, image, env):
 
 
 def main():
-    prefix, exe, counts = sys.argv[1], sys.argv[2], [int(n) for n in sys.argv[3:]]
+    exe, counts = sys.argv[1], [int(n) for n in sys.argv[2:]]
     with open(exe, "rb") as f:
         info = pe_reader.read_pe(f.read())
     image = (info["image_base"], info["image_base"] + info["image_size"])
-    env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win32",
-               WINESERVER="/usr/lib/wine/wineserver32", WINEDLLOVERRIDES="mscoree,mshtml=",
-               LC_ALL="ja_JP.UTF-8")
+    env = e2e_cases.wine_environment(e2e_cases.Case("calls", 0), None)
+    e2e_cases.start_server(env)
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude",
-                    "/d", RELAY_INCLUDE, "/f"], env=dict(env, WINEDEBUG="-all"), check=True,
-                   **quiet)
+                    "/d", RELAY_INCLUDE, "/f"], env=env, check=True, **quiet)
     result = {}
     for count in counts:
-        folder = simulated_devices.CaseFolder(prefix, "calls-%d" % count)
+        folder = simulated_devices.CaseFolder(env["WINEPREFIX"], "calls-%d" % count)
         folder.install(interfaces(count))
         result[count] = calls_of_run(exe, image, dict(env, USBIO2_FAKE_CASE=folder.windows,
                                                       WINEDEBUG="+relay,+snoop"))

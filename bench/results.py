@@ -16,15 +16,17 @@ class Figures:
     def __init__(self):
         self.figures = []
 
-    def add(self, name, value, unit, samples=None):
-        """A figure; with SAMPLES (the timed runs) its value is their median and the quartiles
-        go beside it."""
-        figure = {"name": name, "value": value, "unit": unit}
-        if samples is not None:
-            q1, median, q3 = quartiles(samples)
-            figure.update(value=median, q1=q1, q3=q3)
-        self.figures.append(figure)
-        return figure["value"]
+    def add(self, name, value, unit):
+        """A figure; returns its value."""
+        self.figures.append({"name": name, "value": value, "unit": unit})
+        return value
+
+    def add_samples(self, name, samples, unit):
+        """A timed figure from its SAMPLES: its value their median, their quartiles beside it.
+        Returns the first quartile, the median and the third."""
+        q1, median, q3 = quartiles(samples)
+        self.figures.append({"name": name, "value": median, "unit": unit, "q1": q1, "q3": q3})
+        return q1, median, q3
 
 
 def quartiles(values):
@@ -46,7 +48,7 @@ def commit(root):
     head = first_line("git", "-C", root, "rev-parse", "HEAD")
     dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--untracked-files=no"],
                            capture_output=True, text=True, check=False).stdout.strip()
-    return head + ("-dirty" if head and dirty else "")
+    return head and head + ("-dirty" if dirty else "")
 
 
 def versions(guest_kernel):
