@@ -55,12 +55,14 @@ int main(int argc, char** argv) {
   const bool empty = std::any_of(commands.begin(), commands.end(),
                                  [](const std::vector<char*>& c) { return c.empty(); });
   if (runs < 1 || commands.size() < 2 || empty) {
-    std::fprintf(stderr, "usage: alternate_runs N COMMAND_A... -- COMMAND_B... [-- COMMAND...]...\n");
+    std::fprintf(stderr,
+                 "usage: alternate_runs N COMMAND_A... -- COMMAND_B... [-- COMMAND...]...\n");
     return 2;
   }
   for (auto& command : commands) command.push_back(nullptr);
 
-  for (auto& command : commands) RunOnce(command);  // warm all: the first run pays for the page cache
+  // Warm all: the first run pays for the page cache.
+  for (auto& command : commands) RunOnce(command);
   std::vector<std::vector<double>> times(commands.size());
   for (int run = 0; run < runs; ++run) {
     for (std::size_t c = 0; c < commands.size(); ++c) times[c].push_back(RunOnce(commands[c]));

@@ -55,8 +55,7 @@ TEST(DocumentLinks, EveryLinkNamesAFileOfTheTree) {
   for (const std::string& text : texts) {
     const std::string folder = std::filesystem::path(text).parent_path().string();
     for (const std::string& link : FileLinks(ReadSourceFile(text))) {
-      const std::string target =
-          (std::filesystem::path(folder) / link).lexically_normal().string();
+      const std::string target = (std::filesystem::path(folder) / link).lexically_normal().string();
       EXPECT_TRUE(SourceFileExists(target)) << text << " links " << link << ", not a file";
     }
   }
@@ -66,9 +65,8 @@ TEST(DocumentLinks, TheFrontPageLinksEveryDocument) {
   const std::vector<std::string> links = FileLinks(ReadSourceFile("README.md"));
   const std::vector<std::string> documents = Documents();
   ASSERT_FALSE(documents.empty());
-  for (const char* wanted :
-       {"CONTRIBUTING.md", "README.ja.md", "docs/design.md", "docs/tests.md",
-        "docs/benchmarks.md", "docs/releasing.md"})
+  for (const char* wanted : {"CONTRIBUTING.md", "README.ja.md", "docs/design.md", "docs/tests.md",
+                             "docs/benchmarks.md", "docs/releasing.md"})
     EXPECT_NE(std::find(links.begin(), links.end(), wanted), links.end()) << wanted;
   for (const std::string& document : documents)
     EXPECT_NE(std::find(links.begin(), links.end(), document), links.end())

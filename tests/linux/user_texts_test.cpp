@@ -83,8 +83,8 @@ std::vector<std::string> Versions(const std::string& text) {
       continue;
     }
     std::size_t end = at;
-    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
-                                 text[end] == '.'))
+    while (end < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
       ++end;
     std::string token = text.substr(at, end - at);
     while (token.ends_with(".")) token.pop_back();  // a sentence's full stop
@@ -135,8 +135,9 @@ TEST(UserTexts, ShowTheSameSampleReports) {
       if (text.linux) wanted.push_back(Prompted("$ usbio2-list", kTwoOnLinux));
     }
     for (const std::vector<std::string>& report : wanted)
-      EXPECT_TRUE(HoldsLines(lines, report)) << text.path << " lacks the run:\n" << report[0]
-                                             << "\n" << report.back();
+      EXPECT_TRUE(HoldsLines(lines, report)) << text.path << " lacks the run:\n"
+                                             << report[0] << "\n"
+                                             << report.back();
   }
 }
 
@@ -146,11 +147,11 @@ struct Status {
   const char* value;
 };
 constexpr Status kStatuses[] = {
-    {"{none}", "1"},                // no unit found
-    {"{memory}", "0xC0000017"},     // the exe out of memory
-    {"{shown}", "-1073741801"},     // the same as cmd and PowerShell show it
-    {"{most}", "255"},              // the Linux tool's highest status
-    {"{abort}", "SIGABRT"},         // the Linux tool out of memory
+    {"{none}", "1"},             // no unit found
+    {"{memory}", "0xC0000017"},  // the exe out of memory
+    {"{shown}", "-1073741801"},  // the same as cmd and PowerShell show it
+    {"{most}", "255"},           // the Linux tool's highest status
+    {"{abort}", "SIGABRT"},      // the Linux tool out of memory
 };
 
 struct Statement {
@@ -161,20 +162,24 @@ struct Statement {
 constexpr Statement kStatements[] = {
     {"README.md", "| no unit found | {none} | {none} |"},
     {"README.md", "| n interfaces found | n | n ({most} for {most} or more;"},
-    {"README.md", "| out of memory | {memory}, nothing printed | killed by {abort}, nothing printed"},
+    {"README.md",
+     "| out of memory | {memory}, nothing printed | killed by {abort}, nothing printed"},
     {"README.md", "PowerShell's $LASTEXITCODE show {memory} as {shown}."},
     {"README.ja.md", "| 見つからない | {none} | {none} |"},
     {"README.ja.md", "| インターフェースが n 個見つかった | n | n ({most} 個以上なら {most}。"},
-    {"README.ja.md", "| メモリー不足 | {memory} (何も表示しない) | {abort} で終了 (何も表示しない。"},
-    {"README.ja.md", "メモリー不足のときの {memory} は、cmd の echo %ERRORLEVEL% でも PowerShell の "
-                     "$LASTEXITCODE でも {shown} と表示されるので"},
+    {"README.ja.md",
+     "| メモリー不足 | {memory} (何も表示しない) | {abort} で終了 (何も表示しない。"},
+    {"README.ja.md",
+     "メモリー不足のときの {memory} は、cmd の echo %ERRORLEVEL% でも PowerShell の "
+     "$LASTEXITCODE でも {shown} と表示されるので"},
     {"packaging/windows/README.en.txt.in",
      "The exit status is the number of interfaces found, and {none} when there is none"},
     {"packaging/windows/README.en.txt.in", "nothing is printed and the status is {memory}"},
     {"packaging/windows/README.en.txt.in", "$LASTEXITCODE show it as {shown}."},
     {"packaging/windows/README.ja.txt.in",
      "見つかった数が終了ステータスになり、1 つも見つからないときは {none} です。"},
-    {"packaging/windows/README.ja.txt.in", "何も表示せず、終了ステータスは {memory} (メモリー不足)"},
+    {"packaging/windows/README.ja.txt.in",
+     "何も表示せず、終了ステータスは {memory} (メモリー不足)"},
     {"packaging/windows/README.ja.txt.in", "$LASTEXITCODE でも、{shown} と表示されます。"},
     {"packaging/linux/usbio2-list.1.in", "and {none} when there is none"},
     {"packaging/linux/usbio2-list.1.in", "With {most} or more the status is {most};"},
