@@ -19,7 +19,7 @@ def main(template, output, version):
     while lines and lines[0].startswith("#"):
         lines.pop(0)
     text = "\n".join(lines)
-    text = text.replace("@PROJECT_VERSION@", version)
+    text = text.replace("@USBIO2_VERSION@", version)
     left = re.findall(r"@[A-Z0-9_]+@", text)
     if left:
         print("%s: no value for %s" % (template, ", ".join(sorted(set(left)))), file=sys.stderr)

@@ -19,9 +19,17 @@ installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 cmp "$prefix/lib/udev/rules.d/70-usbio2.rules" "$source/packaging/linux/70-usbio2.rules" ||
   fail "the rule differs from its source"
 
-# The man pages' date is that of CHANGELOG.md's newest release; bugs go to the maintainer.
+# The man pages' date is that of CHANGELOG.md's newest release, or for a build between releases
+# (X.Y.Z~dev) that or a later one; bugs go to the maintainer.
 released=$(sed -n 's/^## \[[0-9][^]]*\] - \([0-9-]*\)$/\1/p' "$source/CHANGELOG.md" | head -1)
 [ -n "$released" ] || fail "no dated release in CHANGELOG.md"
+# dated DATE: whether DATE is one the version's files may carry.
+dated() {
+  case $version in
+    *~*) [ "$(printf '%s\n' "$released" "$1" | sort | head -1)" = "$released" ] ;;
+    *) [ "$1" = "$released" ] ;;
+  esac
+}
 address=$(echo "$maintainer" | sed -n 's/.*<\(.*\)>$/\1/p')
 
 # check_page PAGE "GROFF MACROS" BUGS_SECTION SECTION...: gzip -n, the version and the release
@@ -34,8 +42,10 @@ check_page() {
   # The header: flags (byte 3) without FNAME (8), and a time (bytes 4-7) of zero.
   header=$(od -An -tu1 -j3 -N5 "$page" | tr -s ' ' | sed 's/^ //')
   [ "$header" = "0 0 0 0 0" ] || fail "$page: gzip header flags and time: $header (not gzip -n)"
-  zcat "$page" | grep -q "^\.TH USBIO2-LIST 1 \"$released\" \"usbio2-list $version\"" ||
-    fail "$page does not carry date $released and version $version: $(zcat "$page" | grep '^\.TH')"
+  title=$(zcat "$page" | grep '^\.TH')
+  date=$(echo "$title" | sed -n 's/^\.TH USBIO2-LIST 1 "\([0-9-]*\)" "usbio2-list [^"]*" .*/\1/p')
+  echo "$title" | grep -qF "\"usbio2-list $version\"" && dated "$date" ||
+    fail "$page does not carry date $released and version $version: $title"
   zcat "$page" | sed -n "/^\.SH $bugs\$/,/^\.SH /p" | grep -qxF ".I $address" ||
     zcat "$page" | sed -n "/^\.SH $bugs\$/,/^\.SH /p" | grep -qxF ".IR $address ." ||
     fail "$page: $bugs does not name $address"

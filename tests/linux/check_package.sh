@@ -82,7 +82,8 @@ done
   fail "copyright: a comment or placeholder left: $(grep '^#\|@[A-Z_]*@' "$copyright")"
 
 # The changelog: gzip -n, Debian's format, this version first, dated as CHANGELOG.md's newest
-# release and signed by the maintainer.
+# release and signed by the maintainer; a build between releases (X.Y.Z~dev) first, for
+# distribution UNRELEASED, dated then or later.
 changelog=$doc/changelog.gz
 header=$(od -An -tu1 -j3 -N5 "$changelog" | tr -s ' ' | sed 's/^ //')
 [ "$header" = "0 0 0 0 0" ] || fail "changelog.gz: gzip header flags and time: $header (not gzip -n)"
@@ -90,8 +91,20 @@ parsed() { dpkg-parsechangelog -l "$changelog" -S "$1"; }
 [ "$(parsed Version)" = "$version" ] || fail "changelog: version $(parsed Version), not $version"
 [ "$(parsed Maintainer)" = "$maintainer" ] || fail "changelog: signed by $(parsed Maintainer)"
 released=$(sed -n 's/^## \[[0-9][^]]*\] - \([0-9-]*\)$/\1/p' "$source/CHANGELOG.md" | head -1)
-[ "$(date -u -d "$(parsed Date)" +%F)" = "$released" ] ||
-  fail "changelog: dated $(parsed Date), CHANGELOG.md's newest release $released"
+dated=$(date -u -d "$(parsed Date)" +%F)
+case $version in
+  *~*)
+    [ "$(parsed Distribution)" = UNRELEASED ] ||
+      fail "changelog: a pre-release for $(parsed Distribution), not UNRELEASED"
+    [ "$(printf '%s\n' "$released" "$dated" | sort | head -1)" = "$released" ] ||
+      fail "changelog: dated $(parsed Date), before CHANGELOG.md's newest release $released"
+    ;;
+  *)
+    [ "$(parsed Distribution)" = unstable ] || fail "changelog: for $(parsed Distribution)"
+    [ "$dated" = "$released" ] ||
+      fail "changelog: dated $(parsed Date), CHANGELOG.md's newest release $released"
+    ;;
+esac
 zcat "$changelog" | grep -q '^    - .*Debian package' || fail "changelog: no item of CHANGELOG.md"
 long=$(zcat "$changelog" | awk '!/^ -- / && length > 80')
 [ -z "$long" ] || fail "changelog lines over 80 columns: $long"

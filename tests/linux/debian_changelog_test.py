@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
-"""The Debian changelog made from a Keep a Changelog file: each case a small CHANGELOG.md and
-the exact changelog it must give, or the error it must end with.
+"""The Debian changelog made from a Keep a Changelog file: each case a small CHANGELOG.md, the
+package's version (and for a pre-release its date) and the exact changelog it must give, or the
+error it must end with.
 
 Usage: debian_changelog_test.py DEBIAN_CHANGELOG_PY"""
 
@@ -50,8 +51,41 @@ WRAPPED = """## [1.0.0] - 2026-12-13
 - One item long enough that the Debian changelog must wrap it within its columns, at spaces only, never inside a-hyphenated-word-like-this-long-one.
 """
 
+HEADINGS_ONLY = """## [Unreleased]
+
+### Added
+
+### Fixed
+
+## [1.0.0] - 2026-12-13
+
+### Added
+
+- The first release.
+"""
+
+SAME_DAY = """## [Unreleased]
+
+### Fixed
+
+- Another fix.
+
+## [1.0.1] - 2026-12-13
+
+### Fixed
+
+- A fix.
+
+## [1.0.0] - 2026-12-13
+
+### Added
+
+- The first release.
+"""
+
 CASES = [
-    # (name, markdown, version, changelog or None, error's words or None)
+    # (name, markdown, version or [--unreleased, date, version], changelog or None,
+    #  error's words or None)
     ("released versions newest first, unreleased left out", TWO_RELEASES, "1.1.0",
      "pkg (1.1.0) unstable; urgency=medium\n\n"
      "  * Added:\n"
@@ -78,6 +112,48 @@ CASES = [
      "no released version"),
     ("an item outside a kind of change", "## [1.0.0] - 2026-12-13\n\n- x\n", "1.0.0", None,
      "an item outside a ### section"),
+    ("a pre-release: the unreleased items first, for UNRELEASED", TWO_RELEASES,
+     ["--unreleased", "2027-03-01", "1.1.1~dev"],
+     "pkg (1.1.1~dev) UNRELEASED; urgency=medium\n\n"
+     "  * Fixed:\n"
+     "    - Not yet released, so in no package.\n\n"
+     " -- Ada Example <ada@example.org>  Mon, 01 Mar 2027 00:00:00 +0000\n\n"
+     "pkg (1.1.0) unstable; urgency=medium\n\n"
+     "  * Added:\n"
+     "    - A --quiet option, described in the manual.\n"
+     "  * Fixed:\n"
+     "    - The count line.\n\n"
+     " -- Ada Example <ada@example.org>  Wed, 03 Feb 2027 00:00:00 +0000\n\n"
+     "pkg (1.0.0) unstable; urgency=medium\n\n"
+     "  * Added:\n"
+     "    - The first release.\n\n"
+     " -- Ada Example <ada@example.org>  Sun, 13 Dec 2026 00:00:00 +0000\n", None),
+    ("a release under empty kinds of unreleased changes", HEADINGS_ONLY, "1.0.0",
+     "pkg (1.0.0) unstable; urgency=medium\n\n"
+     "  * Added:\n"
+     "    - The first release.\n\n"
+     " -- Ada Example <ada@example.org>  Sun, 13 Dec 2026 00:00:00 +0000\n", None),
+    ("two releases and a pre-release on one day, a second apart", SAME_DAY,
+     ["--unreleased", "2026-12-13", "1.0.2~dev"],
+     "pkg (1.0.2~dev) UNRELEASED; urgency=medium\n\n"
+     "  * Fixed:\n"
+     "    - Another fix.\n\n"
+     " -- Ada Example <ada@example.org>  Sun, 13 Dec 2026 00:00:02 +0000\n\n"
+     "pkg (1.0.1) unstable; urgency=medium\n\n"
+     "  * Fixed:\n"
+     "    - A fix.\n\n"
+     " -- Ada Example <ada@example.org>  Sun, 13 Dec 2026 00:00:01 +0000\n\n"
+     "pkg (1.0.0) unstable; urgency=medium\n\n"
+     "  * Added:\n"
+     "    - The first release.\n\n"
+     " -- Ada Example <ada@example.org>  Sun, 13 Dec 2026 00:00:00 +0000\n", None),
+    ("a pre-release with nothing unreleased", HEADINGS_ONLY,
+     ["--unreleased", "2027-03-01", "1.0.1~dev"], None,
+     "nothing is listed under [Unreleased] for pre-release 1.0.1~dev"),
+    ("a pre-release numbered as a release", TWO_RELEASES,
+     ["--unreleased", "2027-03-01", "1.1.0"], None, "1.1.0 is released, not a pre-release"),
+    ("a pre-release without a date", TWO_RELEASES, ["--unreleased", "soon", "1.1.1~dev"], None,
+     "--unreleased takes a date, YYYY-MM-DD, not soon"),
 ]
 
 
@@ -93,7 +169,9 @@ class DebianChangelog(unittest.TestCase):
                 output = os.path.join(folder, "changelog")
                 with open(source, "w", encoding="utf-8") as f:
                     f.write(markdown)
-                done = run(source, "pkg", version, MAINTAINER, output)
+                options = version[:-1] if isinstance(version, list) else []
+                version = version[-1] if isinstance(version, list) else version
+                done = run(*options, source, "pkg", version, MAINTAINER, output)
                 if expected is None:
                     self.assertEqual(done.returncode, 1, done.stderr)
                     self.assertIn(error, done.stderr)

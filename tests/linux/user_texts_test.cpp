@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: MIT
 
 // What users read, held against each other: the READMEs, the zip's two texts and the two man
-// pages state the project's version, the same sample reports and the same exit statuses. The
-// reports and statuses are stated here, once, by the test; the version is the project's, from
-// CMake.
+// pages state the newest release's version, the same sample reports and the same exit statuses.
+// The reports and statuses are stated here, once, by the test; the version is CHANGELOG.md's
+// newest release, from CMake (a build between releases fills its own version into the
+// templates, so a template must name no other).
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -41,9 +42,9 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// The text as the build makes it from its template: the version filled in.
+// The text as the release's build makes it from its template: the version filled in.
 std::string Read(const UserText& text) {
-  return Replaced(ReadSourceFile(text.path), "@PROJECT_VERSION@", USBIO2_PROJECT_VERSION);
+  return Replaced(ReadSourceFile(text.path), "@USBIO2_VERSION@", USBIO2_NEWEST_RELEASE);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -94,12 +95,12 @@ std::vector<std::string> Versions(const std::string& text) {
   return versions;
 }
 
-TEST(UserTexts, EveryVersionWrittenIsTheProjects) {
+TEST(UserTexts, EveryVersionWrittenIsTheNewestRelease) {
   for (const UserText& text : kUserTexts) {
     const std::vector<std::string> versions = Versions(Read(text));
     EXPECT_FALSE(versions.empty()) << text.path << " names no version";
     for (const std::string& version : versions)
-      EXPECT_EQ(version, USBIO2_PROJECT_VERSION) << text.path;
+      EXPECT_EQ(version, USBIO2_NEWEST_RELEASE) << text.path;
   }
 }
 

@@ -5,7 +5,7 @@
 program for Intel 386 that needs no runtime file beside it, runs on 5.0 and later, asks
 to run as the invoking user, and is hardened: relocatable, no executable data, no exception
 handlers, and imports resolved from the system folder only; and that its version resource
-says the project's version and names, in Japanese and in neutral text.
+says the build's version and names, in Japanese and in neutral text.
 
 Usage: test_exe_properties.py EXE VERSION"""
 
@@ -19,7 +19,7 @@ import independent_checksum  # noqa: E402
 import pe_reader  # noqa: E402
 
 EXE = os.environ.get("USBIO2_EXE", "build/win32/bin/usbio2-list.exe")
-VERSION = os.environ.get("USBIO2_VERSION", "")  # the project's x.y.z
+VERSION = os.environ.get("USBIO2_VERSION", "")  # the build's: x.y.z, or x.y.z~dev
 
 IMPORTS = {
     "kernel32.dll": None,  # any kernel32 function: the runtime is ours
@@ -102,19 +102,26 @@ class ExeProperties(unittest.TestCase):
     def test_version_resource_in_japanese_and_neutral_text(self):
         self.assertEqual(len(self.pe["version_info"]), 1, "not one version resource")
         info = self.pe["version_info"][0]
-        major, minor, patch = (int(part) for part in VERSION.split("."))
+        # Release x.y.z is x.y.z.0; a build after it, x.y.(z+1)~dev, is x.y.z.1 and flagged
+        # VS_FF_PRERELEASE (2): between the two releases, and never a release's number.
+        numbers, prerelease = VERSION.removesuffix("~dev"), VERSION.endswith("~dev")
+        major, minor, patch = (int(part) for part in numbers.split("."))
+        build = 0
+        if prerelease:
+            patch, build = patch - 1, 1
         fixed = info["fixed"]
         for half in ("file", "product"):
             self.assertEqual(fixed[half + "_version_ms"], major << 16 | minor, half)
-            self.assertEqual(fixed[half + "_version_ls"], patch << 16, half)
+            self.assertEqual(fixed[half + "_version_ls"], patch << 16 | build, half)
         self.assertEqual(fixed["file_os"], 0x40004)  # VOS_NT_WINDOWS32
         self.assertEqual(fixed["file_type"], 1)  # VFT_APP
-        self.assertEqual(fixed["file_flags"], 0)  # no debug, pre-release or patched build
+        # No debug or patched build; a pre-release only between releases.
+        self.assertEqual(fixed["file_flags"], 2 if prerelease else 0)
         # Japanese first, then neutral; both tables UTF-16 (code page 1200).
         self.assertEqual(info["translations"], [[0x0411, 1200], [0x0000, 1200]])
         self.assertEqual(sorted(info["strings"]), ["000004B0", "041104B0"])
-        text = VERSION + ".0"
-        common = {"FileVersion": text, "ProductVersion": text, "ProductName": "usbio2-list",
+        # The texts as the download's name spells the version.
+        common = {"FileVersion": VERSION, "ProductVersion": VERSION, "ProductName": "usbio2-list",
                   "InternalName": "usbio2-list", "OriginalFilename": "usbio2-list.exe"}
         descriptions = {"041104B0": "接続されている USB-IO2 の一覧",
                         "000004B0": "Lists the connected USB-IO2 units"}
