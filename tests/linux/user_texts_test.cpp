@@ -167,11 +167,10 @@ constexpr Statement kStatements[] = {
      "| out of memory | {memory}, nothing printed | killed by {abort}, nothing printed"},
     {"README.md", "PowerShell's $LASTEXITCODE show {memory} as {shown}."},
     {"README.ja.md", "| 見つからない | {none} | {none} |"},
-    {"README.ja.md", "| インターフェースが n 個見つかった | n | n ({most} 個以上なら {most}。"},
+    {"README.ja.md", "| インターフェイスが n 個見つかった | n | n ({most} 個以上なら {most}。"},
+    {"README.ja.md", "| メモリ不足 | {memory} (何も表示しない) | {abort} で終了 (何も表示しない。"},
     {"README.ja.md",
-     "| メモリー不足 | {memory} (何も表示しない) | {abort} で終了 (何も表示しない。"},
-    {"README.ja.md",
-     "メモリー不足のときの {memory} は、cmd の echo %ERRORLEVEL% でも PowerShell の "
+     "メモリ不足のときの {memory} は、cmd の echo %ERRORLEVEL% でも PowerShell の "
      "$LASTEXITCODE でも {shown} と表示されるので"},
     {"packaging/windows/README.en.txt.in",
      "The exit status is the number of interfaces found, and {none} when there is none"},
@@ -185,8 +184,9 @@ constexpr Statement kStatements[] = {
     {"packaging/linux/usbio2-list.1.in", "and {none} when there is none"},
     {"packaging/linux/usbio2-list.1.in", "With {most} or more the status is {most};"},
     {"packaging/linux/usbio2-list.1.in", "nothing is printed and the process ends by {abort},"},
-    {"packaging/linux/usbio2-list.ja.1.in", "見つからないときは {none} なので"},
-    {"packaging/linux/usbio2-list.ja.1.in", "{most} 個以上なら {most} になります。"},
+    {"packaging/linux/usbio2-list.ja.1.in", "見つからないときの終了ステータスは {none} なので"},
+    {"packaging/linux/usbio2-list.ja.1.in",
+     "{most} 個以上見つかったときの終了ステータスは {most} です。"},
     {"packaging/linux/usbio2-list.ja.1.in", "何も表示せず、 {abort} で終了します。"},
 };
 
