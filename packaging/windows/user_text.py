@@ -2,22 +2,62 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 """Makes one of the download's instruction texts from its template: fills in the version,
-drops the template's leading comment lines (those starting with "#": its licence header), and
-writes it as Notepad on any Windows since XP reads it, UTF-8 with a
-byte-order mark and CR LF line ends.
+keeps the blocks that hold for this release and drops the others, drops the template's leading
+comment lines (those starting with "#": its licence header), and writes it as Notepad on any
+Windows since XP reads it, UTF-8 with a byte-order mark and CR LF line ends.
 
-Usage: user_text.py TEMPLATE OUTPUT VERSION"""
+A block is the lines between a line "@IF_name@" and a line "@END_IF@", not nested; name is
+one of EXE_SIGNED, EXE_UNSIGNED (whether the exe carries an Authenticode signature),
+SUMS_SIGNED, SUMS_UNSIGNED (whether SHA256SUMS.asc is published beside SHA256SUMS). The text
+then says only what the release has.
+
+Usage: user_text.py TEMPLATE OUTPUT VERSION EXE_SIGNED SUMS_SIGNED
+(EXE_SIGNED and SUMS_SIGNED each 1 or 0)"""
 
 import re
 import sys
 
 
-def main(template, output, version):
+def kept_lines(lines, facts):
+    """LINES with the blocks whose condition FACTS makes false taken out, and every block's
+    marker lines; raises ValueError on a marker out of place."""
+    kept = []
+    condition = None
+    for number, line in enumerate(lines, 1):
+        opening = re.fullmatch(r"@IF_([A-Z_]+)@", line)
+        if opening:
+            if condition is not None:
+                raise ValueError("line %d: a block inside a block" % number)
+            if opening.group(1) not in facts:
+                raise ValueError("line %d: no such condition: %s" % (number, opening.group(1)))
+            condition = opening.group(1)
+        elif line == "@END_IF@":
+            if condition is None:
+                raise ValueError("line %d: @END_IF@ without @IF_...@" % number)
+            condition = None
+        elif condition is None or facts[condition]:
+            kept.append(line)
+    if condition is not None:
+        raise ValueError("the block @IF_%s@ has no @END_IF@" % condition)
+    return kept
+
+
+def main(template, output, version, exe_signed, sums_signed):
+    if exe_signed not in ("0", "1") or sums_signed not in ("0", "1"):
+        print("EXE_SIGNED and SUMS_SIGNED are 1 or 0", file=sys.stderr)
+        return 2
+    facts = {"EXE_SIGNED": exe_signed == "1", "EXE_UNSIGNED": exe_signed == "0",
+             "SUMS_SIGNED": sums_signed == "1", "SUMS_UNSIGNED": sums_signed == "0"}
     with open(template, encoding="utf-8") as f:
         text = f.read()
     lines = text.split("\n")
     while lines and lines[0].startswith("#"):
         lines.pop(0)
+    try:
+        lines = kept_lines(lines, facts)
+    except ValueError as error:
+        print("%s: %s" % (template, error), file=sys.stderr)
+        return 1
     text = "\n".join(lines)
     text = text.replace("@USBIO2_VERSION@", version)
     left = re.findall(r"@[A-Z0-9_]+@", text)
@@ -34,6 +74,6 @@ def main(template, output, version):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
     sys.exit(main(*sys.argv[1:]))

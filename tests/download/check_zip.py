@@ -4,7 +4,8 @@
 """The Windows download as cpack makes it from the win32 build: usbio2-list-VERSION-win32.zip,
 one folder holding the built exe, its instructions in Japanese and English, which Notepad
 reads (UTF-8 with a byte-order mark, CR LF) and which carry the version and say how to check
-the download (the exe's signature, the zip against the signed sums), never a digest of their own,
+the download as this build makes it, unsigned (the zip against SHA256SUMS alone; the texts of
+signed releases are checked by check_user_texts.py), never a digest of their own,
 and the licence and the starter for a double-click (both ASCII with CR LF);
 its entries sorted, timed at the last commit (or SOURCE_DATE_EPOCH), with set modes, so that
 packing again anywhere gives the same bytes.
@@ -81,10 +82,8 @@ class Download(unittest.TestCase):
 
     def test_texts_for_notepad_with_the_version_and_how_to_check_the_download(self):
         digest = hashlib.sha256(self.exe).hexdigest()
-        checks = ("Get-AuthenticodeSignature", "SHA256SUMS.asc",
-                  "certutil -hashfile usbio2-list-%s-win32.zip SHA256" % VERSION,
-                  "Get-FileHash", "gpg --verify SHA256SUMS.asc SHA256SUMS", "sha256sum -c",
-                  "SmartScreen")
+        checks = ("certutil -hashfile usbio2-list-%s-win32.zip SHA256" % VERSION,
+                  "Get-FileHash", "sha256sum -c --ignore-missing SHA256SUMS", "SmartScreen")
         for language in ("ja", "en"):
             raw = self.zip.read(self.folder + "README.%s.txt" % language)
             self.assertTrue(raw.startswith(b"\xef\xbb\xbf"), language + ": no byte-order mark")
@@ -99,10 +98,10 @@ class Download(unittest.TestCase):
                            "-1073741801", "PowerShell", "cmd", "LICENSE.txt",
                            "usbio2-list-pause.bat"):
                 self.assertIn(needed, text, language)
-        ja = self.zip.read(self.folder + "README.ja.txt").decode("utf-8-sig")
-        self.assertIn("[デジタル署名]", ja)
-        en = self.zip.read(self.folder + "README.en.txt").decode("utf-8-sig")
-        self.assertIn("Properties > Digital Signatures", en)
+            # The build signs nothing unless a release asks it to, so its texts name no
+            # signature and no SHA256SUMS.asc.
+            for unsaid in ("Authenticode", "SHA256SUMS.asc", "gpg", "署名", "signature"):
+                self.assertNotIn(unsaid, text, language)
 
     def crlf_only(self, raw, name):
         """Checks that RAW's line ends are all CR LF."""

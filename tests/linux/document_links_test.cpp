@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The usbio2-list authors
 // SPDX-License-Identifier: MIT
 
-// The documents' links: every relative link of the front page, the contributors' guide and
-// the documents under docs/ names a file of the tree, and the front page links every document.
+// The documents' links: every relative link of the front page, the contributors' guide, the
+// security policy and the documents under docs/ names a file of the tree, and the front page
+// links every document.
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(DocumentLinks, FindsLinksToFilesOnly) {
 }
 
 TEST(DocumentLinks, EveryLinkNamesAFileOfTheTree) {
-  std::vector<std::string> texts = {"README.md", "README.ja.md", "CONTRIBUTING.md"};
+  std::vector<std::string> texts = {"README.md", "README.ja.md", "CONTRIBUTING.md", "SECURITY.md"};
   const std::vector<std::string> documents = Documents();
   texts.insert(texts.end(), documents.begin(), documents.end());
   for (const std::string& text : texts) {
@@ -65,8 +66,8 @@ TEST(DocumentLinks, TheFrontPageLinksEveryDocument) {
   const std::vector<std::string> links = FileLinks(ReadSourceFile("README.md"));
   const std::vector<std::string> documents = Documents();
   ASSERT_FALSE(documents.empty());
-  for (const char* wanted : {"CONTRIBUTING.md", "README.ja.md", "docs/design.md", "docs/tests.md",
-                             "docs/benchmarks.md", "docs/releasing.md"})
+  for (const char* wanted : {"CONTRIBUTING.md", "README.ja.md", "SECURITY.md", "docs/design.md",
+                             "docs/tests.md", "docs/benchmarks.md", "docs/releasing.md"})
     EXPECT_NE(std::find(links.begin(), links.end(), wanted), links.end()) << wanted;
   for (const std::string& document : documents)
     EXPECT_NE(std::find(links.begin(), links.end(), document), links.end())

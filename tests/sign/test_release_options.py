@@ -46,6 +46,11 @@ REFUSED = [
      "--gpg-passphrase-file: no such file: missing"),
     (["--attach-signature", "FILE", "--sign-p12", "FILE", "--sign-password-file", "FILE"],
      "--attach-signature excludes --sign-p12 and --sign-pkcs11"),
+    (["--attach-sums-signature"], "--attach-sums-signature needs a value"),
+    (["--attach-sums-signature", "missing.asc"],
+     "--attach-sums-signature: no such file: missing.asc"),
+    (["--attach-sums-signature", "FILE", "--gpg-key", "0xABCD"],
+     "--attach-sums-signature excludes --gpg-key"),
 ]
 
 # Accepted: the release goes past its options (and stops at once, having no commit here).
@@ -56,6 +61,7 @@ ACCEPTED = [
      "--sign-cert", "FILE"],
     ["--gpg-key", "0xABCD", "--gpg-passphrase-file", "FILE"],
     ["--attach-signature", "FILE", "--gpg-key", "0xABCD"],
+    ["--attach-signature", "FILE", "--attach-sums-signature", "FILE"],
 ]
 
 

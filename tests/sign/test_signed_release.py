@@ -91,6 +91,17 @@ class SignedRelease(unittest.TestCase):
                    os.path.join(self.dir, "zipped.exe"), check=False)
         self.assertEqual(done.returncode, 0, done.stdout)
 
+    def test_the_zip_texts_tell_how_to_check_both_signatures(self):
+        zip_name, = [n for n in os.listdir(self.published) if n.endswith("-win32.zip")]
+        with zipfile.ZipFile(os.path.join(self.published, zip_name)) as z:
+            for language, signature in (("ja", "[デジタル署名]"),
+                                        ("en", "Properties > Digital Signatures")):
+                text, = [z.read(n).decode("utf-8-sig") for n in z.namelist()
+                         if n.endswith("/README.%s.txt" % language)]
+                for words in (signature, "Get-AuthenticodeSignature .\\usbio2-list.exe",
+                              "gpg --verify SHA256SUMS.asc SHA256SUMS"):
+                    self.assertIn(words, text, language)
+
     def test_no_secret_in_the_output_or_the_logs(self):
         logs = os.path.join(self.src, "build", "release", "logs")
         texts = [self.release.stdout, self.release.stderr]
@@ -105,7 +116,8 @@ class SignedRelease(unittest.TestCase):
     def test_rebuilt_bit_for_bit_from_a_clean_clone(self):
         self.assertEqual(self.verify.returncode, 0, self.verify.stdout + self.verify.stderr)
         lines = self.verify.stdout.splitlines()
-        for what in ("BUILDINFO.txt", "usbio2-list.exe.sig", "the signed exe in the zip",
+        zip_name, = [n for n in os.listdir(self.published) if n.endswith("-win32.zip")]
+        for what in (zip_name, "BUILDINFO.txt", "usbio2-list.exe.sig", "the signed exe in the zip",
                      "the published exe without its signature and the rebuilt unsigned one"):
             self.assertIn("same: " + what, lines)
         self.assertNotIn("DIFFERENT", self.verify.stdout)

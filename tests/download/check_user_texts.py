@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+"""The zip's two texts as packaging/windows/user_text.py makes them from their templates, for
+each of the four kinds of release: exe signed or not, SHA256SUMS signed or not. Each must tell
+how to check exactly what that release publishes (the exe's signature only when it has one,
+SHA256SUMS.asc only when it is published, and always the zip against its line in SHA256SUMS)
+and say the same as the others everywhere else. The Japanese text must break its lines only
+between words, never inside a run of katakana, a kanji compound or a Latin token, and keep
+the line-start and line-end rules of Japanese typesetting.
+
+Usage: check_user_texts.py SOURCE_DIR VERSION"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import unittest
+
+SOURCE = VERSION = None
+
+# The texts of a release, from scripts/release's defaults to a fully signed one.
+KINDS = [(exe, sums) for exe in (False, True) for sums in (False, True)]
+
+
+def make(template, exe_signed, sums_signed, version="9.8.7"):
+    """user_text.py run on TEMPLATE (a path, or the text of one): its status, output text and
+    standard error."""
+    with tempfile.TemporaryDirectory(prefix="usbio2-texts.") as folder:
+        if "\n" in template:
+            path = os.path.join(folder, "README.txt.in")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(template)
+            template = path
+        output = os.path.join(folder, "README.txt")
+        done = subprocess.run(
+            [sys.executable, os.path.join(SOURCE, "packaging", "windows", "user_text.py"),
+             template, output, version, exe_signed, sums_signed],
+            capture_output=True, text=True)
+        text = None
+        if done.returncode == 0:
+            with open(output, "rb") as f:
+                raw = f.read()
+            assert raw.startswith(b"\xef\xbb\xbf"), "no byte-order mark"
+            text = raw[3:].decode("utf-8").replace("\r\n", "\n")
+        return done.returncode, text, done.stderr
+
+
+def text_of(language, exe_signed, sums_signed):
+    status, text, error = make(
+        os.path.join(SOURCE, "packaging", "windows", "README.%s.txt.in" % language),
+        "1" if exe_signed else "0", "1" if sums_signed else "0", VERSION)
+    assert status == 0, error
+    return text
+
+
+def flat(text):
+    """TEXT with every space and line break taken out, so that a phrase is found however the
+    text wraps it."""
+    return re.sub(r"\s+", "", text)
+
+
+def width(line):
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+
+def kind(character):
+    """Which run of one word CHARACTER belongs to in Japanese text: katakana (with the long
+    vowel mark), kanji (with the iteration mark), latin (any printable ASCII but the space),
+    or None."""
+    code = ord(character)
+    if 0x30A1 <= code <= 0x30FA or character == "ー":
+        return "katakana"
+    if 0x4E00 <= code <= 0x9FFF or character == "々":
+        return "kanji"
+    if 0x21 <= code <= 0x7E:
+        return "latin"
+    return None
+
+
+# Japanese typesetting's rules (JIS X 4051): what may not begin a line, what may not end one.
+NOT_AT_LINE_START = "、。，．・：；？！ー）」』］｝〕ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮ)]},.:;?!"
+NOT_AT_LINE_END = "（「『［｛〔([{"
+
+
+def prose_pairs(text):
+    """The pairs of consecutive lines of one paragraph or list item of TEXT, the second
+    without its list indent: the line breaks a reader meets inside running text. Commands
+    (indented by four), sample reports and headings' underlines are left out."""
+    def prose(line):
+        return (line.strip() and not line.startswith("    ") and not line.startswith("> ")
+                and not line.startswith("\\\\?\\") and not line.startswith("USB-IO2の")
+                and not line.startswith("USB-IO2が") and not re.fullmatch(r"[-=]+", line))
+    lines = text.split("\n")
+    return [(a, b.lstrip()) for a, b in zip(lines, lines[1:]) if prose(a) and prose(b)]
+
+
+def japanese_break_faults(text):
+    """Every line break of TEXT, as Japanese, that falls inside a word or breaks a
+    line-start or line-end rule, as "LINE|NEXT LINE"."""
+    faults = []
+    for a, b in prose_pairs(text):
+        end, start = a[-1], b[0]
+        if kind(end) is not None and kind(end) == kind(start):
+            faults.append(a + "|" + b)
+        elif start in NOT_AT_LINE_START or end in NOT_AT_LINE_END:
+            faults.append(a + "|" + b)
+    return faults
+
+
+class BreakRule(unittest.TestCase):
+    """The rule above, on small texts of its own."""
+
+    def test_a_break_inside_a_word_is_found(self):
+        cases = ["エクスプローラーで usbio2-list.exe をダブル\nクリックしても",
+                 "32 ビットのコンソール\nプログラムで", "終了ステー\nタス",
+                 "デバイス\nインターフェイスの", "出力コード\nページ", "確認\n方法",
+                 "ファイル usbio2-\nlist.exe", "プロダクト ID\n0x0122", "署名のあとで\n、変わって",
+                 "次の (\n注)", "ファイルのハッシュ\nー", "- ほかのプログラム\n  ハブ"]
+        for text in cases:
+            with self.subTest(text=text):
+                self.assertEqual(japanese_break_faults(text), [text.replace("\n  ", "|")
+                                                               .replace("\n", "|")])
+
+    def test_a_break_between_words_is_not(self):
+        for text in ("ダブルクリック用の\nusbio2-list-pause.bat",
+                     "USB-IO2 の\nHID インターフェイス", "この\nコマンドは",
+                     "ボードは 2 と数え、2 行に\nなります。", "- 挿し直す、\n  つなぐなど",
+                     "確かめ\nられます", "PowerShell では:\n\n    Get-FileHash",
+                     "表示の例\n--------"):
+            with self.subTest(text=text):
+                self.assertEqual(japanese_break_faults(text), [])
+
+
+class UserTexts(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.texts = {(language, exe, sums): text_of(language, exe, sums)
+                     for language in ("ja", "en") for exe, sums in KINDS}
+
+    def test_the_exe_signature_only_when_the_exe_is_signed(self):
+        shown = {"ja": ["Get-AuthenticodeSignature .\\usbio2-list.exe",
+                        "[プロパティ]の[デジタル署名]タブ"],
+                 "en": ["Get-AuthenticodeSignature .\\usbio2-list.exe",
+                        "Properties>DigitalSignatures"]}
+        unknown = {"ja": "usbio2-list.exe には発行元が表示されず (「不明な発行元」)",
+                   "en": "Windows names no publisher for usbio2-list.exe (Unknown publisher)"}
+        for (language, exe, sums), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums):
+                for words in shown[language]:
+                    self.assertEqual(flat(words) in flat(text), exe, words)
+                self.assertEqual(flat(unknown[language]) in flat(text), not exe)
+                self.assertIn("SmartScreen", text)  # which warns either way
+                if not exe:
+                    for word in ("Authenticode", "デジタル署名", "Digital Signature"):
+                        self.assertNotIn(word, text)
+
+    def test_the_sums_signature_only_when_it_is_published(self):
+        shown = {"ja": ["OpenPGP 署名 SHA256SUMS.asc", "gpg --verify SHA256SUMS.asc SHA256SUMS",
+                        "フィンガープリント"],
+                 "en": ["OpenPGP signature SHA256SUMS.asc",
+                        "gpg --verify SHA256SUMS.asc SHA256SUMS", "fingerprint"]}
+        for (language, exe, sums), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums):
+                for words in shown[language]:
+                    self.assertEqual(flat(words) in flat(text), sums, words)
+                if not sums:
+                    for word in (".asc", "gpg", "OpenPGP", "signing key", "鍵"):
+                        self.assertNotIn(word, text)
+
+    def test_nothing_signed_names_no_signature_at_all(self):
+        self.assertNotIn("署名", self.texts["ja", False, False])
+        self.assertNotRegex(self.texts["en", False, False].lower(), r"sign")
+
+    def test_always_the_zip_against_its_line_in_the_sums(self):
+        compare = {"ja": "SHA256SUMS の zip の行にあるハッシュと同じなら",
+                   "en": "must be the one on the zip's line in SHA256SUMS"}
+        unsigned = {"ja": "zip が欠けずに届いたことはわかりますが、それ以上のことはわかりません",
+                    "en": "A match shows that the zip arrived whole, and no more than that"}
+        for (language, exe, sums), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums):
+                for command in ("certutil -hashfile usbio2-list-%s-win32.zip SHA256" % VERSION,
+                                "Get-FileHash .\\usbio2-list-%s-win32.zip" % VERSION,
+                                "sha256sum -c --ignore-missing SHA256SUMS"):
+                    self.assertIn("\n    %s\n" % command, text)
+                self.assertIn(flat(compare[language]), flat(text))
+                self.assertEqual(flat(unsigned[language]) in flat(text), not sums)
+
+    def test_the_same_text_but_for_checking_the_download(self):
+        heading = {"ja": "ダウンロードの確認\n", "en": "Checking the download\n"}
+        for language in ("ja", "en"):
+            kinds = {kind: self.texts[(language,) + kind] for kind in KINDS}
+            before = {text[:text.index(heading[language])] for text in kinds.values()}
+            self.assertEqual(len(before), 1, language)
+            self.assertEqual(len(set(kinds.values())), 4, language + ": two kinds alike")
+
+    def test_japanese_lines_break_between_words(self):
+        for exe, sums in KINDS:
+            with self.subTest(exe_signed=exe, sums_signed=sums):
+                self.assertEqual(japanese_break_faults(self.texts["ja", exe, sums]), [])
+
+    def test_lines_fit_and_headings_are_underlined_to_their_width(self):
+        for (language, exe, sums), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums):
+                lines = text.split("\n")
+                for line in lines:
+                    if not line.startswith("\\\\?\\"):  # a sample report's path, as printed
+                        self.assertLessEqual(width(line), 76, line)
+                for heading, underline in zip(lines, lines[1:]):
+                    if re.fullmatch(r"[-=]+", underline):
+                        self.assertEqual(width(heading), len(underline), heading)
+
+    def test_one_counter_for_units_and_the_words_of_windows(self):
+        text = self.texts["ja", True, True]
+        prose = text.replace("USB-IO2の接続数 2個", "")  # the report, as the program prints it
+        self.assertNotIn("個", prose)
+        self.assertIn("2 台つながっているとき", text)
+        self.assertIn(flat("終了ステータスは 1 です"), flat(text))
+        for old, new in (("インターフェース", "インターフェイス"), ("メモリー", "メモリ")):
+            self.assertNotIn(old, text)
+            self.assertIn(new, text)
+
+
+class Blocks(unittest.TestCase):
+    """user_text.py's blocks: kept or dropped by the facts, refused when out of place."""
+
+    TEMPLATE = "# a header\nA\n@IF_EXE_SIGNED@\nB\n@END_IF@\n@IF_SUMS_UNSIGNED@\nC\n@END_IF@\nD\n"
+
+    def test_kept_by_the_facts(self):
+        for exe, sums, text in (("0", "0", "A\nC\nD\n"), ("1", "0", "A\nB\nC\nD\n"),
+                                ("0", "1", "A\nD\n"), ("1", "1", "A\nB\nD\n")):
+            with self.subTest(exe=exe, sums=sums):
+                self.assertEqual(make(self.TEMPLATE, exe, sums)[:2], (0, text))
+
+    def test_refused(self):
+        for template, facts, status, error in (
+                ("@IF_EXE_SIGNED@\n@IF_SUMS_SIGNED@\n@END_IF@\n@END_IF@\n", "11", 1,
+                 "line 2: a block inside a block"),
+                ("A\n@IF_EXE_SIGNED@\nB\n", "11", 1, "the block @IF_EXE_SIGNED@ has no @END_IF@"),
+                ("A\n@END_IF@\n", "11", 1, "line 2: @END_IF@ without @IF_...@"),
+                ("@IF_TIMESTAMPED@\nA\n@END_IF@\n", "11", 1, "no such condition: TIMESTAMPED"),
+                ("A @IF_EXE_SIGNED@ B\n", "11", 1, "no value for @IF_EXE_SIGNED@"),
+                ("A\n", "1N", 2, "EXE_SIGNED and SUMS_SIGNED are 1 or 0")):
+            with self.subTest(template=template):
+                done, text, stderr = make(template, facts[0], facts[1])
+                self.assertEqual((done, text), (status, None))
+                self.assertIn(error, stderr)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    SOURCE, VERSION = sys.argv[1:3]
+    del sys.argv[1:3]
+    unittest.main(verbosity=2)
