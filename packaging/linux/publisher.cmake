@@ -19,8 +19,8 @@ set(USBIO2_MAINTAINER_ADDRESS ${CMAKE_MATCH_1})
 # nothing that would need quoting in a control file or XML (blanks, quotes, angle brackets,
 # backslashes).
 set(USBIO2_HOMEPAGE "" CACHE STRING "https:// URL of the package's home page (empty: none)")
-if(NOT USBIO2_HOMEPAGE STREQUAL ""
-   AND NOT USBIO2_HOMEPAGE MATCHES "^https://[A-Za-z0-9][-A-Za-z0-9.]*(:[0-9]+)?(/[^ \t\r\n\"'<>\\\\]*)?$")
+set(url_form "^https://[A-Za-z0-9][-A-Za-z0-9.]*(:[0-9]+)?(/[^ \t\r\n\"'<>\\\\]*)?$")
+if(NOT USBIO2_HOMEPAGE STREQUAL "" AND NOT USBIO2_HOMEPAGE MATCHES "${url_form}")
   message(FATAL_ERROR "USBIO2_HOMEPAGE is not an https:// URL without blanks or quotes: "
                       "\"${USBIO2_HOMEPAGE}\"")
 endif()

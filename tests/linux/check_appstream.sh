@@ -15,5 +15,6 @@ for metainfo in "$@"; do
   said=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) || status=$?
   [ "$status" = 0 ] || fail "appstreamcli validate on $(basename "$metainfo") (status $status):
 $said"
-  echo "$(basename "$metainfo"): appstreamcli $(appstreamcli --version | sed 's/.*: //'): $(echo "$said" | tail -1)"
+  version=$(appstreamcli --version | sed 's/.*: //')
+  echo "$(basename "$metainfo"): appstreamcli $version: $(echo "$said" | tail -1)"
 done

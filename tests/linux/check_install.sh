@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: MIT
 # cmake --install of the Linux build: exactly the tool, its man pages in English and Japanese
 # (gzip -n: no file name, no time), the udev rule, the AppStream metainfo and the package's
-# copyright and changelog, under the chosen prefix; and man finding the page of the locale's language there.
+# copyright and changelog, under the chosen prefix; and man finding the page of the locale's
+# language there.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER
 set -eu
 build=$1 source=$2 version=$3 maintainer=$4
