@@ -146,6 +146,8 @@ rule_ids=$(sed -n 's/^[^#]*ATTRS{idVendor}=="\([0-9a-fA-F]*\)".*ATTRS{idProduct}
 metainfo_ids=$(echo "$facts" | sed -n 's/^provides modalias //p' | sort)
 [ -n "$rule_ids" ] && [ "$rule_ids" = "$metainfo_ids" ] ||
   fail "metainfo's modaliases [$metainfo_ids], the udev rule's products [$rule_ids]"
+# Debian 12's appstreamcli here; Debian 13's (1.0.5, which its lintian runs as validate-tree)
+# is for the Debian 13 system harness to run on the package.
 "$(dirname "$0")/check_appstream.sh" "$metainfo"
 
 # The tool stripped as Debian strips it, and hardened: a position-independent program, its
