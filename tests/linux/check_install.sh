@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 # cmake --install of the Linux build: exactly the tool, its man pages in English and Japanese
-# (gzip -n: no file name, no time), the udev rule and the package's copyright and changelog,
-# under the chosen prefix; and man finding the page of the locale's language there.
+# (gzip -n: no file name, no time), the udev rule, the AppStream metainfo and the package's
+# copyright and changelog, under the chosen prefix; and man finding the page of the locale's
+# language there.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER
 set -eu
 build=$1 source=$2 version=$3 maintainer=$4
@@ -13,7 +14,7 @@ fail() { echo "$*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
-[ "$installed" = "./bin/usbio2-list ./lib/udev/rules.d/70-usbio2.rules ./share/doc/usbio2-list/changelog.gz ./share/doc/usbio2-list/copyright ./share/man/ja/man1/usbio2-list.1.gz ./share/man/man1/usbio2-list.1.gz " ] ||
+[ "$installed" = "./bin/usbio2-list ./lib/udev/rules.d/70-usbio2.rules ./share/doc/usbio2-list/changelog.gz ./share/doc/usbio2-list/copyright ./share/man/ja/man1/usbio2-list.1.gz ./share/man/man1/usbio2-list.1.gz ./share/metainfo/invalid.usbio2_list.usbio2_list.metainfo.xml " ] ||
   fail "installed: $installed"
 [ -x "$prefix/bin/usbio2-list" ] || fail "the tool is not executable"
 cmp "$prefix/lib/udev/rules.d/70-usbio2.rules" "$source/packaging/linux/70-usbio2.rules" ||

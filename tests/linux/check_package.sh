@@ -2,11 +2,12 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 # The Debian package cpack makes of the Linux build: its control fields, its dependency on the
-# C library alone, its files, its copyright file and changelog, the hardened and stripped tool,
-# its maintainer scripts, and lintian's verdict.
-# Usage: check_package.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER
+# C library alone, its files, its copyright file and changelog, its AppStream metainfo, the
+# hardened and stripped tool, its maintainer scripts, and lintian's verdict.
+# Usage: check_package.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER [HOMEPAGE]
+# (no HOMEPAGE: the build was given none, and the package must name none)
 set -eu
-build=$1 source=$2 version=$3 maintainer=$4
+build=$1 source=$2 version=$3 maintainer=$4 homepage=${5:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "$*" >&2; exit 1; }
@@ -58,9 +59,11 @@ counted=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv |
 for relation in Pre-Depends Recommends; do
   [ -z "$(field $relation)" ] || fail "$relation: $(field $relation)"
 done
+[ "$(field Homepage)" = "$homepage" ] || fail "Homepage: [$(field Homepage)], not [$homepage]"
 
+metainfo_path=usr/share/metainfo/invalid.usbio2_list.usbio2_list.metainfo.xml
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/usbio2-list ./usr/lib/udev/rules.d/70-usbio2.rules ./usr/share/doc/usbio2-list/changelog.gz ./usr/share/doc/usbio2-list/copyright ./usr/share/man/ja/man1/usbio2-list.1.gz ./usr/share/man/man1/usbio2-list.1.gz " ] ||
+[ "$files" = "./usr/bin/usbio2-list ./usr/lib/udev/rules.d/70-usbio2.rules ./usr/share/doc/usbio2-list/changelog.gz ./usr/share/doc/usbio2-list/copyright ./usr/share/man/ja/man1/usbio2-list.1.gz ./usr/share/man/man1/usbio2-list.1.gz ./$metainfo_path " ] ||
   fail "files: $files"
 
 tree=$out/tree
@@ -109,6 +112,57 @@ zcat "$changelog" | grep -q '^    - .*Debian package' || fail "changelog: no ite
 long=$(zcat "$changelog" | awk '!/^ -- / && length > 80')
 [ -z "$long" ] || fail "changelog lines over 80 columns: $long"
 
+# The AppStream metainfo, read as XML: the ID its file is named after, the licences, an English
+# and a Japanese summary, a description, the command, a modalias for each USB-IO2 product (the
+# hex in capitals, as lintian wants it) and no other, and the home page exactly when the build
+# was given one.
+metainfo=$tree/$metainfo_path
+facts=$(python3 - "$metainfo" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+root = ET.parse(sys.argv[1]).getroot()
+print("root", root.tag, root.get("type"))
+for child in root:
+    if child.tag == "provides":
+        for item in child:
+            print("provides", item.tag, item.text or "")
+    elif child.tag == "description":
+        print("description", " ".join(p.get(LANG, "en") for p in child))
+    else:
+        print(child.tag, child.get(LANG) or child.get("type") or "-", " ".join((child.text or "").split()))
+PY
+) || fail "metainfo: not well-formed XML: $(cat "$metainfo")"
+homepage_line=""
+[ -z "$homepage" ] || homepage_line="url homepage $homepage
+"
+expected="root component console-application
+id - invalid.usbio2_list.usbio2_list
+metadata_license - MIT
+project_license - MIT
+name - usbio2-list
+summary - List the connected USB-IO2 units
+summary ja 接続されている USB-IO2 を一覧表示する
+description en ja en ja
+${homepage_line}provides modalias usb:v1352p0120d*
+provides modalias usb:v1352p0121d*
+provides binary usbio2-list"
+[ "$facts" = "$expected" ] || fail "metainfo: read as
+$facts
+not as
+$expected"
+# ... the same products as the udev rule beside it, which a product added to the rule alone
+# would break.
+rule_ids=$(sed -n 's/^[^#]*ATTRS{idVendor}=="\([0-9a-fA-F]*\)".*ATTRS{idProduct}=="\([0-9a-fA-F|]*\)".*/\1 \2/p' \
+  "$tree/usr/lib/udev/rules.d/70-usbio2.rules" |
+  awk '{ n = split($2, p, "|"); for (i = 1; i <= n; i++) print "usb:v" toupper($1) "p" toupper(p[i]) "d*" }' | sort)
+metainfo_ids=$(echo "$facts" | sed -n 's/^provides modalias //p' | sort)
+[ -n "$rule_ids" ] && [ "$rule_ids" = "$metainfo_ids" ] ||
+  fail "metainfo's modaliases [$metainfo_ids], the udev rule's products [$rule_ids]"
+# Debian 12's appstreamcli here; Debian 13's (1.0.5, which its lintian runs as validate-tree)
+# is for the Debian 13 system harness to run on the package.
+"$(dirname "$0")/check_appstream.sh" "$metainfo"
+
 # The tool stripped as Debian strips it, and hardened: a position-independent program, its
 # relocations read-only and bound at start, the stack protector and the checked calls in it.
 tool=$tree/usr/bin/usbio2-list
@@ -124,9 +178,24 @@ echo "$symbols" | grep -q ' __[a-z]*_chk@' || fail "tool without the checked cal
 
 control=$out/control
 dpkg-deb -e "$deb" "$control"
-for script in postinst postrm; do
+# postinst and postrm in each package; the preinst that refuses an ARMv6 CPU in a package of
+# 32-bit ARMv7 code alone, as the binary's attributes say (Debian's armhf: the Tag_CPU_arch v7;
+# arm64 and amd64 run on every CPU of theirs).
+scripts="postinst postrm"
+cpu_arch=""
+[ "$arch" != armhf ] || cpu_arch=$(readelf -A "$binary" | sed -n 's/^ *Tag_CPU_arch: *//p')
+case $cpu_arch in
+  v[7-9]*) scripts="preinst $scripts" ;;
+esac
+[ "$arch" != armhf ] || [ -n "$cpu_arch" ] || fail "no Tag_CPU_arch in the armhf binary"
+for script in $scripts; do
   [ -x "$control/$script" ] || fail "no executable $script"
   sh -n "$control/$script" || fail "$script does not parse"
 done
-echo "$(basename "$deb"): Depends $(field Depends) (takes GLIBC_$needed); $files"
+present=$(cd "$control" && ls | grep -E '^(pre|post)(inst|rm)$' | sort | tr '\n' ' ')
+[ "$present" = "$(echo $scripts | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
+  fail "maintainer scripts: $present, expected $scripts"
+[ ! -e "$control/preinst" ] || grep -q 'needs ARMv7 or newer' "$control/preinst" ||
+  fail "the armhf package's preinst is not the ARMv6 refusal: $(cat "$control/preinst")"
+echo "$(basename "$deb"): Depends $(field Depends) (takes GLIBC_$needed); Homepage [$(field Homepage)]; ${cpu_arch:+Tag_CPU_arch $cpu_arch; }maintainer scripts $present; $files"
 "$(dirname "$0")/check_lintian.sh" "$deb"

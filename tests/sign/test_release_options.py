@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
-"""scripts/release's options: an unknown option, a missing file or an option without its
-partner is refused with status 2 and a line naming it, before anything is built. The script
+"""scripts/release's options: an unknown option, a missing file, an option without its
+partner or a home page that is not an https:// URL is refused with status 2 and a line naming it, before anything is built. The script
 runs from a folder of its own that holds nothing else, so a call it wrongly accepts goes on
 and fails there (status 1, no commit to take the time from) instead of building.
 
@@ -51,6 +51,20 @@ REFUSED = [
      "--attach-sums-signature: no such file: missing.asc"),
     (["--attach-sums-signature", "FILE", "--gpg-key", "0xABCD"],
      "--attach-sums-signature excludes --gpg-key"),
+    # The home page: an https:// URL with a host, nothing to quote in a control file or XML.
+    (["--homepage"], "--homepage needs a value"),
+    (["--homepage", "http://example.org/usbio2-list"],
+     "--homepage: not an https:// URL: http://example.org/usbio2-list"),
+    (["--homepage", "ftp://example.org/usbio2-list"],
+     "--homepage: not an https:// URL: ftp://example.org/usbio2-list"),
+    (["--homepage", "example.org/usbio2-list"],
+     "--homepage: not an https:// URL: example.org/usbio2-list"),
+    (["--homepage", ""], "--homepage: not an https:// URL: "),
+    (["--homepage", "https://"], "--homepage: not an https:// URL: https://"),
+    (["--homepage", "https://example.org/usbio2 list"],
+     "--homepage: blanks or quotes in the URL: https://example.org/usbio2 list"),
+    (["--homepage", 'https://example.org/"usbio2-list"'],
+     '--homepage: blanks or quotes in the URL: https://example.org/"usbio2-list"'),
 ]
 
 # Accepted: the release goes past its options (and stops at once, having no commit here).
@@ -62,6 +76,7 @@ ACCEPTED = [
     ["--gpg-key", "0xABCD", "--gpg-passphrase-file", "FILE"],
     ["--attach-signature", "FILE", "--gpg-key", "0xABCD"],
     ["--attach-signature", "FILE", "--attach-sums-signature", "FILE"],
+    ["--homepage", "https://example.org/usbio2-list", "--maintainer", "Ada <ada@example.org>"],
 ]
 
 

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 """One whole signed release, and its rebuild: scripts/release with a throwaway PKCS#12 key and
-OpenPGP key, run in a clone of this tree (its changes committed there, so that the release has
+OpenPGP key and a home page, run in a clone of this tree (its changes committed there, so that the release has
 its commit), then scripts/verify-release on what it published. The release must give the
 signed files and keep every secret out of its output and its logs; the rebuild must give the
 same bytes.
@@ -22,6 +22,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from working_tree import copy_tree  # noqa: E402
 
 SOURCE = None
+# The publisher's home page, which the packages carry and verify-release must rebuild with.
+HOMEPAGE = "https://example.org/usbio2-list"
 
 
 def repository_of_the_tree(source, target):
@@ -43,7 +45,7 @@ class SignedRelease(unittest.TestCase):
         cls.release = run(os.path.join(cls.src, "scripts", "release"),
                           *cls.keys.p12_options(), "--gpg-key", cls.keys.gpg_key,
                           "--gpg-passphrase-file", cls.keys.path("passphrase"),
-                          env=cls.keys.env, check=False)
+                          "--homepage", HOMEPAGE, env=cls.keys.env, check=False)
         cls.dist = os.path.join(cls.src, "dist")
         cls.published = os.path.join(cls.dir, "published")
         if cls.release.returncode == 0:
@@ -79,6 +81,10 @@ class SignedRelease(unittest.TestCase):
             info = f.read()
         head = run("git", "-C", self.src, "rev-parse", "HEAD").stdout.strip()
         self.assertIn("commit: %s\n" % head, info)
+        self.assertIn("\nhomepage: %s\n" % HOMEPAGE, info)
+        for deb in debs:
+            field = run("dpkg-deb", "-f", os.path.join(self.published, deb), "Homepage")
+            self.assertEqual(field.stdout.strip(), HOMEPAGE, deb)
         self.assertRegex(info, r"\nosslsigncode: 2\.5-")
 
     def test_the_zip_holds_the_signed_exe(self):
