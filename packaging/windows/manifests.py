@@ -48,9 +48,9 @@ def identifier_part(publisher):
     part = publisher.replace(" ", "")
     if len(publisher) < 2 or not IDENTIFIER_PART.match(part):
         raise Refused(
-            "--publisher: %r cannot form winget's identifier PUBLISHER.%s: 2 to 32 characters "
-            'besides spaces, none of . \\ / : * ? " < > | or control characters'
-            % (publisher, NAME))
+            "--publisher: cannot form winget's identifier PUBLISHER.%s from \"%s\": 2 to 32 "
+            'characters besides spaces, none of . \\ / : * ? " < > | or control characters'
+            % (NAME, publisher))
     return part
 
 
@@ -117,7 +117,8 @@ class Download:
 def yaml_file(manifest_type, fields):
     body = yaml.safe_dump(fields, sort_keys=False, allow_unicode=True, width=1 << 20,
                           default_flow_style=False)
-    return "# yaml-language-server: $schema=%s\n%s" % (SCHEMA_URL % manifest_type, body)
+    # The schema's own $id, as winget's tools look it up.
+    return "# yaml-language-server: $schema=%s\n%s" % (SCHEMA_URL % manifest_type.lower(), body)
 
 
 def winget(download, version, publisher, homepage, url):

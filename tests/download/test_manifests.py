@@ -219,11 +219,15 @@ class Manifests(unittest.TestCase):
              "ftp://example.org/{version}"),
             ({"base": "https://example.org/latest"}, "--download-url has no {version}: "
              "https://example.org/latest"),
-            ({"publisher": "Example Inc."}, "--publisher: 'Example Inc.' cannot form winget's "
-             "identifier PUBLISHER.usbio2-list"),
-            ({"publisher": "A/B"}, "--publisher: 'A/B' cannot form"),
-            ({"publisher": "X"}, "--publisher: 'X' cannot form"),
-            ({"publisher": "P" * 33}, "--publisher: '%s' cannot form" % ("P" * 33)),
+            ({"publisher": "Example Inc."}, "--publisher: cannot form winget's identifier "
+             'PUBLISHER.usbio2-list from "Example Inc.": 2 to 32 characters besides spaces, '
+             'none of . \\ / : * ? " < > | or control characters\n'),
+            ({"publisher": "A/B"}, '--publisher: cannot form winget\'s identifier '
+             'PUBLISHER.usbio2-list from "A/B"'),
+            ({"publisher": "X"}, '--publisher: cannot form winget\'s identifier '
+             'PUBLISHER.usbio2-list from "X"'),
+            ({"publisher": "P" * 33}, '--publisher: cannot form winget\'s identifier '
+             'PUBLISHER.usbio2-list from "%s"' % ("P" * 33)),
         ]
         for facts, line in refused:
             with self.subTest(**facts):
