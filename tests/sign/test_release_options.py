@@ -17,6 +17,13 @@ import unittest
 
 SOURCE = None
 
+HOME = "https://example.org/usbio2-list"
+BASE = "https://example.org/usbio2-list/releases/download/v{version}"
+UNFIT = ("--publisher: cannot form winget's identifier PUBLISHER.usbio2-list from \"%s\": "
+         "2 to 32 characters besides spaces, none of . \\ / : * ? \" < > | or control "
+         "characters")
+FACTS = ["--publisher", "Example", "--homepage", HOME, "--download-url", BASE]
+
 # (arguments, what the refusal's line must say); "FILE" stands for a file that exists.
 REFUSED = [
     (["--sign-p12"], "--sign-p12 needs a value"),
@@ -65,7 +72,20 @@ REFUSED = [
      "--homepage: blanks or quotes in the URL: https://example.org/usbio2 list"),
     (["--homepage", 'https://example.org/"usbio2-list"'],
      '--homepage: blanks or quotes in the URL: https://example.org/"usbio2-list"'),
+    # The publisher's facts, which the winget and Scoop manifests need all together.
+    (["--publisher"], "--publisher needs a value"),
+    (["--download-url", BASE], "--download-url needs --homepage"),
+    (["--download-url", BASE, "--publisher", "Example"], "--download-url needs --homepage"),
+    (["--download-url", BASE, "--homepage", HOME], "--download-url needs --publisher"),
+    (["--homepage", "https:///usbio2-list"], "--homepage: not an https:// URL: https:///usbio2-list"),
+    (FACTS[:4] + ["--download-url", "http://example.org/v{version}"],
+     "--download-url: not an https:// URL: http://example.org/v{version}"),
+    (FACTS[:4] + ["--download-url", "https://example.org/releases/latest"],
+     "--download-url has no {version}: https://example.org/releases/latest"),
+    (["--publisher", "Example Inc."] + FACTS[2:], UNFIT % "Example Inc."),
 ]
+REFUSED += [(["--publisher", name] + FACTS[2:], UNFIT % name)
+            for name in ("A/B", "C:D", "X", "P" * 33, "Ex\tample", 'Say "hi"')]
 
 # Accepted: the release goes past its options (and stops at once, having no commit here).
 ACCEPTED = [
@@ -77,6 +97,12 @@ ACCEPTED = [
     ["--attach-signature", "FILE", "--gpg-key", "0xABCD"],
     ["--attach-signature", "FILE", "--attach-sums-signature", "FILE"],
     ["--homepage", "https://example.org/usbio2-list", "--maintainer", "Ada <ada@example.org>"],
+    FACTS,
+    ["--publisher", "Jane Doe"] + FACTS[2:],
+    ["--publisher", "山田商店"] + FACTS[2:],
+    ["--publisher", "P" * 32] + FACTS[2:],
+    ["--homepage", HOME],
+    ["--publisher", "Example"],
 ]
 
 

@@ -19,11 +19,17 @@ import zipfile
 from throwaway_keys import PASSPHRASE, PASSWORD, Keys, run
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "download"))
+from check_manifests import check  # noqa: E402
 from working_tree import copy_tree  # noqa: E402
+
+# The publisher's facts, which make the release write the winget and Scoop manifests.
+FACTS = {"publisher": "Example", "homepage": "https://example.org/usbio2-list",
+         "download-url": "https://example.org/usbio2-list/releases/download/v{version}"}
 
 SOURCE = None
 # The publisher's home page, which the packages carry and verify-release must rebuild with.
-HOMEPAGE = "https://example.org/usbio2-list"
+HOMEPAGE = FACTS["homepage"]
 
 
 def repository_of_the_tree(source, target):
@@ -45,7 +51,8 @@ class SignedRelease(unittest.TestCase):
         cls.release = run(os.path.join(cls.src, "scripts", "release"),
                           *cls.keys.p12_options(), "--gpg-key", cls.keys.gpg_key,
                           "--gpg-passphrase-file", cls.keys.path("passphrase"),
-                          "--homepage", HOMEPAGE, env=cls.keys.env, check=False)
+                          *[a for name, value in FACTS.items() for a in ("--" + name, value)],
+                          env=cls.keys.env, check=False)
         cls.dist = os.path.join(cls.src, "dist")
         cls.published = os.path.join(cls.dir, "published")
         if cls.release.returncode == 0:
@@ -69,10 +76,12 @@ class SignedRelease(unittest.TestCase):
         version = zips[0][len("usbio2-list-"):-len("-win32.zip")]
         debs = ["usbio2-list_%s_%s.deb" % (version, arch) for arch in ("amd64", "arm64", "armhf")]
         self.assertEqual(names, sorted(["BUILDINFO.txt", "SHA256SUMS", "SHA256SUMS.asc",
-                                        "usbio2-list.exe.sig"] + zips + debs))
+                                        "manifests", "usbio2-list.exe.sig"] + zips + debs))
+        # The sums list the downloads; the manifests are not downloads.
         with open(os.path.join(self.published, "SHA256SUMS")) as f:
             listed = sorted(line.split()[1] for line in f)
-        self.assertEqual(listed, sorted(set(names) - {"SHA256SUMS", "SHA256SUMS.asc"}))
+        self.assertEqual(listed, sorted(set(names) - {"SHA256SUMS", "SHA256SUMS.asc",
+                                                      "manifests"}))
         run("sha256sum", "--quiet", "-c", "SHA256SUMS", cwd=self.published)
         verified = run("gpg", "--batch", "--verify", "SHA256SUMS.asc", "SHA256SUMS",
                        cwd=self.published, env=self.keys.env, check=False)
@@ -107,6 +116,13 @@ class SignedRelease(unittest.TestCase):
                 for words in (signature, "Get-AuthenticodeSignature .\\usbio2-list.exe",
                               "gpg --verify SHA256SUMS.asc SHA256SUMS"):
                     self.assertIn(words, text, language)
+    def test_the_manifests_are_the_published_zip_s(self):
+        zip_name, = [n for n in os.listdir(self.published) if n.endswith("-win32.zip")]
+        version = zip_name[len("usbio2-list-"):-len("-win32.zip")]
+        self.assertEqual(check(os.path.join(self.published, "manifests"),
+                               os.path.join(self.published, zip_name), version,
+                               FACTS["publisher"], FACTS["homepage"], FACTS["download-url"]),
+                         [])
 
     def test_no_secret_in_the_output_or_the_logs(self):
         logs = os.path.join(self.src, "build", "release", "logs")
@@ -123,7 +139,8 @@ class SignedRelease(unittest.TestCase):
         self.assertEqual(self.verify.returncode, 0, self.verify.stdout + self.verify.stderr)
         lines = self.verify.stdout.splitlines()
         zip_name, = [n for n in os.listdir(self.published) if n.endswith("-win32.zip")]
-        for what in (zip_name, "BUILDINFO.txt", "usbio2-list.exe.sig", "the signed exe in the zip",
+        for what in (zip_name, "BUILDINFO.txt", "usbio2-list.exe.sig", "manifests/",
+                     "the signed exe in the zip",
                      "the published exe without its signature and the rebuilt unsigned one"):
             self.assertIn("same: " + what, lines)
         self.assertNotIn("DIFFERENT", self.verify.stdout)
