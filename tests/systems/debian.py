@@ -37,7 +37,7 @@ BUILD_PACKAGES = ["cmake", "g++", "make"]
 # man-db and groff for the man pages, ninja for the second build of linux_package_maintainer,
 # the Japanese locales for the console tests and lintian for linux_package.
 TOOLS_PACKAGES = ["libgtest-dev", "python3", "dpkg-dev", "man-db", "groff-base", "ninja-build",
-                  "locales", "lintian", "appstream", "udev", "file"]
+                  "locales", "lintian", "appstream", "udev"]
 TOOLS_LOCALES = ["ja_JP.UTF-8 UTF-8", "ja_JP.EUC-JP EUC-JP"]
 # The foreign architectures of Debian 13's tools tree, with apt's lists for them: the ARM
 # packages' Depends are resolved there.
@@ -54,6 +54,11 @@ SYSTEMS = {
 # taken for a new one.
 FORMAT = 1
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+
+
+def seconds(budget):
+    """A time limit of BUDGET seconds times the load factor (USBIO2_LOAD_FACTOR, default 1)."""
+    return budget * float(os.environ.get("USBIO2_LOAD_FACTOR") or 1)
 
 
 class SystemError_(Exception):
@@ -163,7 +168,12 @@ def _make_base(name, partial, log):
         release, root, MIRROR,
     ]
     print(f"debian: making {describe(name)} with mmdebstrap in {root}", file=log, flush=True)
-    made = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        made = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              text=True, timeout=seconds(780))
+    except subprocess.TimeoutExpired as expired:
+        raise SystemError_(f"{describe(name)}: mmdebstrap {release} took over "
+                           f"{expired.timeout:.0f} s") from None
     if made.returncode != 0:
         raise SystemError_(
             f"{describe(name)}: mmdebstrap {release} from {MIRROR} failed (status "
@@ -195,7 +205,11 @@ def _make_layer(name, partial, log):
                    "locale-gen >/dev/null\n")
     script += "apt-get clean\nrm -f /etc/resolv.conf\n"
     print(f"debian: making {name} over {describe(name)} in {upper}", file=log, flush=True)
-    made = _enter(layers(system["over"]), upper, work, script, env={})
+    try:
+        made = _enter(layers(system["over"]), upper, work, script, env={}, timeout=seconds(780))
+    except subprocess.TimeoutExpired as expired:
+        raise SystemError_(f"{describe(name)}: installing {name}'s packages took over "
+                           f"{expired.timeout:.0f} s") from None
     if made.returncode != 0:
         raise SystemError_(f"{describe(name)}: installing {name}'s packages failed (status "
                            f"{made.returncode}):\n" + "\n".join(
@@ -261,10 +275,11 @@ class Overlay:
             shutil.copy2(source, target)
         return inside
 
-    def run(self, script, env=None, stdin=None, timeout=None):
-        """Runs SCRIPT with sh -e as root in the tree; returns the CompletedProcess (text)."""
+    def run(self, script, env=None, stdin=None, timeout=240):
+        """Runs SCRIPT with sh -e as root in the tree; returns the CompletedProcess (text).
+        TIMEOUT is in seconds before the load factor."""
         return _enter(self.layers, self.upper, self.work, "set -e\n" + script, env or {}, stdin,
-                      timeout)
+                      seconds(timeout) if timeout else None)
 
 
 def installed_with_machine(deb, machine, architecture):

@@ -115,7 +115,7 @@ def device_build(system, source):
             "status=0\n"
             "LC_ALL=C.UTF-8 usbio2-list >/srv/out 2>/srv/err || status=$?\n"
             "echo $status >/srv/status\n"
-            "command -v usbio2-list >/srv/which\n", timeout=1800)
+            "command -v usbio2-list >/srv/which\n", timeout=500)
 
         def read(name):
             path = tree.path("/srv/" + name)
@@ -159,9 +159,12 @@ def unit_tests(source):
             ">/srv/configure.log 2>&1 || { tail -30 /srv/configure.log; exit 1; }\n"
             "cmake --build build --parallel \"$(nproc)\" >/srv/build.log 2>&1 || "
             "{ tail -40 /srv/build.log; exit 1; }\n"
-            "cd build && ctest -L unit --output-on-failure\n", timeout=3000)
+            "cd build && ctest -L unit --output-on-failure\n", timeout=1500)
+        # What failed and why: the passing tests' lines left out.
+        kept = [line for line in said(ran).splitlines()
+                if not re.search(r"^\s*(Start +\d+:|\d+/\d+ Test +#\d+: .* Passed )", line)]
         check(ran.returncode == 0, f"ctest -L unit on Debian 13 (trixie) failed "
-                                   f"(status {ran.returncode}):\n{tail(said(ran), 80)}")
+                                   f"(status {ran.returncode}):\n{tail(chr(10).join(kept), 60)}")
         summary = re.search(r"\d+% tests passed, \d+ tests failed out of (\d+)", ran.stdout)
         check(summary and int(summary.group(1)) > 0, f"ctest ran no test: {tail(ran.stdout)}")
         print(f"Debian 13 (trixie): {summary.group(0)}")
