@@ -232,6 +232,7 @@ def _enter(lower, upper, work, script, env, stdin=None, timeout=None):
         'mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,workdir=$3" "$4"\n'
         'mount -t proc proc "$4/proc"\n'
         'mount -t tmpfs -o mode=1777 tmpfs "$4/dev/shm"\n'
+        'mount -t devpts -o newinstance,ptmxmode=0666 devpts "$4/dev/pts"\n'
         'mount -t tmpfs -o mode=1777 tmpfs "$4/tmp"\n'
         'root=$4\nshift 4\n'
         'exec chroot "$root" "$@"\n')
