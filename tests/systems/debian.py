@@ -316,7 +316,7 @@ def appstream_validate(path):
 
 
 def main(argv):
-    usage = __doc__.split("\n\n")[1]
+    usage = "usage:\n" + __doc__.split("\n\n")[2]
     try:
         if len(argv) == 2 and argv[0] == "make":
             print(os.path.dirname(make(argv[1])[0]))
@@ -329,8 +329,9 @@ def main(argv):
         if len(argv) >= 3 and argv[0] == "run" and "--" in argv:
             split = argv.index("--")
             puts = argv[2:split]
-            if any(p.startswith("--put") is False for p in puts[::2]) or len(puts) % 2:
-                raise SystemError_(usage)
+            if len(puts) % 2 or any(option != "--put" for option in puts[::2]):
+                print(usage, file=sys.stderr)
+                return 2
             with Overlay(argv[1]) as tree:
                 for inside, _, source in (p.partition("=") for p in puts[1::2]):
                     tree.put(inside, source)

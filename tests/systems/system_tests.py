@@ -108,6 +108,7 @@ def device_build(system, source):
         built = tree.run(
             "cd /srv/usbio2-list\n"
             "cmake --version | head -1 >/srv/cmake-version\n"
+            "g++ -dumpfullversion >/srv/gxx-version\n"
             "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/srv/configure.log 2>&1\n"
             "VERBOSE=1 cmake --build build >/srv/build.log 2>&1\n"
             "cmake --install build >/srv/install.log 2>&1\n"
@@ -145,7 +146,8 @@ def device_build(system, source):
         check(out == NO_UNIT_REPORT, f"the report: {out!r}")
         check(err == b"", f"the tool wrote to stderr: {err!r}")
         check(status == b"1", f"exit status {status.decode()}, not 1")
-        print(f"{debian.describe(system)}: {version}, g++ {compiler}, make: built the tool "
+        print(f"{debian.describe(system)}: {version}, g++ {read('gxx-version').decode().strip()}"
+              ", make: built the tool "
               "alone, installed it in /usr/local and ran it: the no-unit report, status 1")
 
 
