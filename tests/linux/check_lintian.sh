@@ -3,19 +3,32 @@
 # SPDX-License-Identifier: MIT
 # Debian's lintian on the Debian package, as an archive would check it: every tag shown (-I
 # --pedantic), an error or a warning failing, and no override honoured, so that no tag can be
-# waved through from inside the package.
-# Usage: check_lintian.sh PACKAGE.deb...
+# waved through from inside the package. With --expect-tag TAG, the test itself expects that
+# warning (check_package.sh says when), and it must be there and be the only one.
+# Usage: check_lintian.sh [--expect-tag TAG] PACKAGE.deb...
 set -eu
 fail() { echo "$*" >&2; exit 1; }
 command -v lintian >/dev/null || fail "no lintian (scripts/install-deps installs it)"
-[ $# -ge 1 ] || fail "usage: check_lintian.sh PACKAGE.deb..."
+expected=""
+if [ "${1:-}" = --expect-tag ]; then
+  expected=$2
+  shift 2
+fi
+[ $# -ge 1 ] || fail "usage: check_lintian.sh [--expect-tag TAG] PACKAGE.deb..."
 
 for deb in "$@"; do
   status=0
   said=$(lintian -I --pedantic --no-override --fail-on error,warning "$deb" 2>&1) || status=$?
   # lintian's note about running as root goes; anything else it says stays.
   tags=$(echo "$said" | grep -vx 'running with root privileges is not recommended!' || true)
-  [ "$status" = 0 ] || fail "lintian on $(basename "$deb") (status $status):
+  if [ -z "$expected" ]; then
+    [ "$status" = 0 ] || fail "lintian on $(basename "$deb") (status $status):
 $tags"
+  else
+    faults=$(echo "$tags" | grep -E '^[EW]: ' | sed 's/^\([EW]\): [^ ]* \([^ ]*\).*/\1 \2/' | sort -u)
+    [ "$status" != 0 ] && [ "$faults" = "W $expected" ] ||
+      fail "lintian on $(basename "$deb"): expected the one warning $expected, got (status $status):
+$tags"
+  fi
   echo "$(basename "$deb"): lintian -I --pedantic: ${tags:-no tag}"
 done

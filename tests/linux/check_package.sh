@@ -159,9 +159,17 @@ rule_ids=$(sed -n 's/^[^#]*ATTRS{idVendor}=="\([0-9a-fA-F]*\)".*ATTRS{idProduct}
 metainfo_ids=$(echo "$facts" | sed -n 's/^provides modalias //p' | sort)
 [ -n "$rule_ids" ] && [ "$rule_ids" = "$metainfo_ids" ] ||
   fail "metainfo's modaliases [$metainfo_ids], the udev rule's products [$rule_ids]"
-# Debian 12's appstreamcli here; Debian 13's (1.0.5, which its lintian runs as validate-tree)
-# is for the Debian 13 system harness to run on the package.
-"$(dirname "$0")/check_appstream.sh" "$metainfo"
+# appstreamcli of the system the test runs on: Debian 12's here, Debian 13's (1.0.5, which its
+# lintian runs as validate-tree) when the tests run in tests/systems. From 1.0 on it warns
+# url-homepage-missing for a metainfo without a home page, and lintian passes that on as
+# appstream-metadata-validation-failed: a package built without USBIO2_HOMEPAGE is expected to
+# get exactly that warning there, and nothing else (docs/releasing.md says so to publishers).
+unset homepage_warning lintian_warning
+if [ -z "$homepage" ] && [ "$(appstreamcli --version | sed 's/.*: *\([0-9]*\).*/\1/')" -ge 1 ]; then
+  homepage_warning=url-homepage-missing lintian_warning=appstream-metadata-validation-failed
+fi
+"$(dirname "$0")/check_appstream.sh" ${homepage_warning:+--expect-warning "$homepage_warning"} \
+  "$metainfo"
 
 # The tool stripped as Debian strips it, and hardened: a position-independent program, its
 # relocations read-only and bound at start, the stack protector and the checked calls in it.
@@ -198,4 +206,4 @@ present=$(cd "$control" && ls | grep -E '^(pre|post)(inst|rm)$' | sort | tr '\n'
 [ ! -e "$control/preinst" ] || grep -q 'needs ARMv7 or newer' "$control/preinst" ||
   fail "the armhf package's preinst is not the ARMv6 refusal: $(cat "$control/preinst")"
 echo "$(basename "$deb"): Depends $(field Depends) (takes GLIBC_$needed); Homepage [$(field Homepage)]; ${cpu_arch:+Tag_CPU_arch $cpu_arch; }maintainer scripts $present; $files"
-"$(dirname "$0")/check_lintian.sh" "$deb"
+"$(dirname "$0")/check_lintian.sh" ${lintian_warning:+--expect-tag "$lintian_warning"} "$deb"

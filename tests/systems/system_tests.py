@@ -157,7 +157,9 @@ def unit_tests(source):
         working_tree.copy_tree(source, tree.path("/srv/usbio2-list"))
         ran = tree.run(
             "cd /srv/usbio2-list\n"
+            # The home page as preset linux gives it: the packages its tests make carry one.
             "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DUSBIO2_LINUX_TESTS=ON "
+            "-DUSBIO2_HOMEPAGE=https://example.org/usbio2-list "
             ">/srv/configure.log 2>&1 || { tail -30 /srv/configure.log; exit 1; }\n"
             "cmake --build build --parallel \"$(nproc)\" >/srv/build.log 2>&1 || "
             "{ tail -40 /srv/build.log; exit 1; }\n"
