@@ -9,6 +9,7 @@
 # Usage: check_appstream.sh [--expect-warning TAG] METAINFO.xml...
 set -eu
 fail() { echo "$*" >&2; exit 1; }
+. "$(dirname "$0")/only_warning.sh"
 command -v appstreamcli >/dev/null || fail "no appstreamcli (scripts/install-deps installs it)"
 expected=""
 if [ "${1:-}" = --expect-warning ]; then
@@ -24,10 +25,7 @@ for metainfo in "$@"; do
     [ "$status" = 0 ] || fail "appstreamcli validate on $(basename "$metainfo") (status $status):
 $said"
   else
-    faults=$(echo "$said" | grep -E '^[EW]: ' | sed 's/^\([EW]\): [^ ]* \([^ ]*\).*/\1 \2/' | sort -u)
-    [ "$status" != 0 ] && [ "$faults" = "W $expected" ] ||
-      fail "appstreamcli validate on $(basename "$metainfo"): expected the one warning $expected, got (status $status):
-$said"
+    only_warning "appstreamcli validate on $(basename "$metainfo")" "$status" "$expected" "$said"
   fi
   echo "$(basename "$metainfo"): appstreamcli $version: $(echo "$said" | tail -1)"
 done

@@ -8,6 +8,7 @@
 # Usage: check_lintian.sh [--expect-tag TAG] PACKAGE.deb...
 set -eu
 fail() { echo "$*" >&2; exit 1; }
+. "$(dirname "$0")/only_warning.sh"
 command -v lintian >/dev/null || fail "no lintian (scripts/install-deps installs it)"
 expected=""
 if [ "${1:-}" = --expect-tag ]; then
@@ -25,10 +26,7 @@ for deb in "$@"; do
     [ "$status" = 0 ] || fail "lintian on $(basename "$deb") (status $status):
 $tags"
   else
-    faults=$(echo "$tags" | grep -E '^[EW]: ' | sed 's/^\([EW]\): [^ ]* \([^ ]*\).*/\1 \2/' | sort -u)
-    [ "$status" != 0 ] && [ "$faults" = "W $expected" ] ||
-      fail "lintian on $(basename "$deb"): expected the one warning $expected, got (status $status):
-$tags"
+    only_warning "lintian on $(basename "$deb")" "$status" "$expected" "$tags"
   fi
   echo "$(basename "$deb"): lintian -I --pedantic: ${tags:-no tag}"
 done
