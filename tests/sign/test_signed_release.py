@@ -205,7 +205,7 @@ class PlainRelease(unittest.TestCase):
             self.assertNotIn(b"://", files[name], name)
         for deb in sorted(n for n in names if n.endswith(".deb")):
             self.assertEqual(run("dpkg-deb", "-f", os.path.join(self.dist, deb),
-                                 "Homepage").stdout, "", deb)
+                                 "Homepage").stdout.strip(), "", deb)
             files.update({deb + ":" + path: data for path, data in unpacked_deb(
                 os.path.join(self.dist, deb), os.path.join(self.dir, deb)).items()})
         pages = [n for n in files if n.endswith("/man1/usbio2-list.1.gz")]
