@@ -35,8 +35,10 @@ MANIFEST_VERSION = "1.12.0"
 SCHEMA_URL = "https://aka.ms/winget-manifest.%s.1.12.0.schema.json"
 
 # winget's identifier is Publisher.Name; each part is 1 to 32 characters without dots,
-# white space, control characters or any of \ / : * ? " < > |.
-IDENTIFIER_PART = re.compile(r'^[^.\s\\/:*?"<>|\x00-\x1f]{1,32}$')
+# white space, control characters or any of \ / : * ? " < > |. The publisher's name without its
+# spaces must make 2 to 32 of them (and no DEL or C1 control either), as cmake/publisher.cmake
+# and scripts/release require of it.
+IDENTIFIER_PART = re.compile(r'^[^.\s\\/:*?"<>|\x00-\x1f\x7f-\x9f]{2,32}$')
 
 
 class Refused(Exception):
@@ -46,7 +48,7 @@ class Refused(Exception):
 def identifier_part(publisher):
     """The publisher's part of winget's identifier: its name without the spaces."""
     part = publisher.replace(" ", "")
-    if len(publisher) < 2 or not IDENTIFIER_PART.match(part):
+    if not IDENTIFIER_PART.match(part):
         raise Refused(
             "--publisher: cannot form winget's identifier PUBLISHER.%s from \"%s\": 2 to 32 "
             'characters besides spaces, none of . \\ / : * ? " < > | or control characters'

@@ -2,10 +2,12 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 """The zip's two texts as packaging/windows/user_text.py makes them from their templates, for
-each of the four kinds of release: exe signed or not, SHA256SUMS signed or not. Each must tell
-how to check exactly what that release publishes (the exe's signature only when it has one,
-SHA256SUMS.asc only when it is published, and always the zip against its line in SHA256SUMS)
-and say the same as the others everywhere else. The Japanese text must break its lines only
+each of the sixteen kinds of release: exe signed or not, SHA256SUMS signed or not, with the
+publisher's home page or without, with the download base or without. Each must tell how to
+check exactly what that release publishes (the exe's signature only when it has one,
+SHA256SUMS.asc only when it is published, and always the zip against its line in SHA256SUMS),
+name the home page and this version's download address exactly when they are given (and no
+address at all without them), and say the same as the others everywhere else. The Japanese text must break its lines only
 between words, never inside a run of katakana, a kanji compound or a Latin token, and keep
 the line-start and line-end rules of Japanese typesetting.
 
@@ -22,10 +24,15 @@ import unittest
 SOURCE = VERSION = None
 
 # The texts of a release, from scripts/release's defaults to a fully signed one.
-KINDS = [(exe, sums) for exe in (False, True) for sums in (False, True)]
+SIGNING = [(exe, sums) for exe in (False, True) for sums in (False, True)]
+# ... each without the publisher's facts, with the home page alone, the download base alone, both.
+HOME = "https://example.org/usbio2-list"
+BASE = "https://example.org/usbio2-list/releases/download/v{version}"
+FACTS = [(home, base) for home in ("", HOME) for base in ("", BASE)]
+KINDS = [signing + facts for signing in SIGNING for facts in FACTS]
 
 
-def make(template, exe_signed, sums_signed, version="9.8.7"):
+def make(template, exe_signed, sums_signed, version="9.8.7", homepage="", download_url=""):
     """user_text.py run on TEMPLATE (a path, or the text of one): its status, output text and
     standard error."""
     with tempfile.TemporaryDirectory(prefix="usbio2-texts.") as folder:
@@ -37,7 +44,8 @@ def make(template, exe_signed, sums_signed, version="9.8.7"):
         output = os.path.join(folder, "README.txt")
         done = subprocess.run(
             [sys.executable, os.path.join(SOURCE, "packaging", "windows", "user_text.py"),
-             template, output, version, exe_signed, sums_signed],
+             template, output, version, exe_signed, sums_signed, "--homepage=" + homepage,
+             "--download-url=" + download_url],
             capture_output=True, text=True)
         text = None
         if done.returncode == 0:
@@ -48,10 +56,11 @@ def make(template, exe_signed, sums_signed, version="9.8.7"):
         return done.returncode, text, done.stderr
 
 
-def text_of(language, exe_signed, sums_signed):
+def text_of(language, exe_signed, sums_signed, homepage, download_url):
     status, text, error = make(
         os.path.join(SOURCE, "packaging", "windows", "README.%s.txt.in" % language),
-        "1" if exe_signed else "0", "1" if sums_signed else "0", VERSION)
+        "1" if exe_signed else "0", "1" if sums_signed else "0", VERSION, homepage,
+        download_url)
     assert status == 0, error
     return text
 
@@ -137,8 +146,8 @@ class BreakRule(unittest.TestCase):
 class UserTexts(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.texts = {(language, exe, sums): text_of(language, exe, sums)
-                     for language in ("ja", "en") for exe, sums in KINDS}
+        cls.texts = {(language,) + kind: text_of(language, *kind)
+                     for language in ("ja", "en") for kind in KINDS}
 
     def test_the_exe_signature_only_when_the_exe_is_signed(self):
         shown = {"ja": ["Get-AuthenticodeSignature .\\usbio2-list.exe",
@@ -147,8 +156,9 @@ class UserTexts(unittest.TestCase):
                         "Properties>DigitalSignatures"]}
         unknown = {"ja": "usbio2-list.exe には発行元が表示されず (「不明な発行元」)",
                    "en": "Windows names no publisher for usbio2-list.exe (Unknown publisher)"}
-        for (language, exe, sums), text in self.texts.items():
-            with self.subTest(language=language, exe_signed=exe, sums_signed=sums):
+        for (language, exe, sums, home, base), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums,
+                              homepage=home, download_url=base):
                 for words in shown[language]:
                     self.assertEqual(flat(words) in flat(text), exe, words)
                 self.assertEqual(flat(unknown[language]) in flat(text), not exe)
@@ -162,8 +172,9 @@ class UserTexts(unittest.TestCase):
                         "フィンガープリント"],
                  "en": ["OpenPGP signature SHA256SUMS.asc",
                         "gpg --verify SHA256SUMS.asc SHA256SUMS", "fingerprint"]}
-        for (language, exe, sums), text in self.texts.items():
-            with self.subTest(language=language, exe_signed=exe, sums_signed=sums):
+        for (language, exe, sums, home, base), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums,
+                              homepage=home, download_url=base):
                 for words in shown[language]:
                     self.assertEqual(flat(words) in flat(text), sums, words)
                 if not sums:
@@ -171,16 +182,18 @@ class UserTexts(unittest.TestCase):
                         self.assertNotIn(word, text)
 
     def test_nothing_signed_names_no_signature_at_all(self):
-        self.assertNotIn("署名", self.texts["ja", False, False])
-        self.assertNotRegex(self.texts["en", False, False].lower(), r"sign")
+        for home, base in FACTS:
+            self.assertNotIn("署名", self.texts["ja", False, False, home, base])
+            self.assertNotRegex(self.texts["en", False, False, home, base].lower(), r"sign")
 
     def test_always_the_zip_against_its_line_in_the_sums(self):
         compare = {"ja": "SHA256SUMS の zip の行にあるハッシュと同じなら",
                    "en": "must be the one on the zip's line in SHA256SUMS"}
         unsigned = {"ja": "zip が欠けずに届いたことはわかりますが、それ以上のことはわかりません",
                     "en": "A match shows that the zip arrived whole, and no more than that"}
-        for (language, exe, sums), text in self.texts.items():
-            with self.subTest(language=language, exe_signed=exe, sums_signed=sums):
+        for (language, exe, sums, home, base), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums,
+                              homepage=home, download_url=base):
                 for command in ("certutil -hashfile usbio2-list-%s-win32.zip SHA256" % VERSION,
                                 "Get-FileHash .\\usbio2-list-%s-win32.zip" % VERSION,
                                 "sha256sum -c --ignore-missing SHA256SUMS"):
@@ -191,19 +204,75 @@ class UserTexts(unittest.TestCase):
     def test_the_same_text_but_for_checking_the_download(self):
         heading = {"ja": "ダウンロードの確認\n", "en": "Checking the download\n"}
         for language in ("ja", "en"):
-            kinds = {kind: self.texts[(language,) + kind] for kind in KINDS}
-            before = {text[:text.index(heading[language])] for text in kinds.values()}
-            self.assertEqual(len(before), 1, language)
-            self.assertEqual(len(set(kinds.values())), 4, language + ": two kinds alike")
+            for facts in FACTS:
+                kinds = {kind: self.texts[(language,) + kind + facts] for kind in SIGNING}
+                before = {text[:text.index(heading[language])] for text in kinds.values()}
+                self.assertEqual(len(before), 1, language)
+                self.assertEqual(len(set(kinds.values())), 4, language + ": two kinds alike")
+
+    def test_the_same_text_but_for_the_publisher_s_facts(self):
+        heading = {"ja": "バージョン\n----", "en": "Version\n-------"}
+        for language in ("ja", "en"):
+            for signing in SIGNING:
+                kinds = {facts: self.texts[(language,) + signing + facts] for facts in FACTS}
+                before = {text[:text.index(heading[language])] for text in kinds.values()}
+                self.assertEqual(len(before), 1, language)
+                self.assertEqual(len(set(kinds.values())), 4, language + ": two kinds alike")
+
+    def test_the_home_page_exactly_when_given(self):
+        newest = {"ja": "最新版は、発行元のホームページにあります:",
+                  "en": "The newest version is on the publisher's home page:"}
+        fingerprint = {"ja": "署名の鍵とそのフィンガープリントは、発行元のホームページに示します:",
+                       "en": "The publisher states the signing key and its fingerprint on "
+                             "its home page:"}
+        elsewhere = {"ja": "フィンガープリントは、発行元がリリースを公開するページに示します。",
+                     "en": "fingerprint on the page that publishes the release;"}
+        for (language, exe, sums, home, base), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums,
+                              homepage=home, download_url=base):
+                # Where the newest version is, under Version; with a signed SHA256SUMS, where
+                # its key's fingerprint is; each followed by the address on a line of its own.
+                self.assertEqual(flat(newest[language] + HOME) in flat(text), bool(home))
+                self.assertEqual(flat(fingerprint[language] + HOME) in flat(text),
+                                 bool(home) and sums)
+                self.assertEqual(flat(elsewhere[language]) in flat(text), sums and not home)
+                self.assertEqual(text.count("\n    %s\n" % HOME), 0 if not home else
+                                 2 if sums else 1)
+                if not home:
+                    for words in ("home page", "ホームページ"):
+                        self.assertNotIn(words, text)
+
+    def test_the_download_address_exactly_when_given(self):
+        published = {"ja": "このバージョンの zip と SHA256SUMS は、次の場所で公開されています:",
+                     "en": "This version's zip and SHA256SUMS are published at:"}
+        address = BASE.replace("{version}", VERSION)
+        for (language, exe, sums, home, base), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums,
+                              homepage=home, download_url=base):
+                self.assertEqual(flat(published[language]) in flat(text), bool(base))
+                self.assertEqual(text.count("\n    %s\n" % address), 1 if base else 0)
+                self.assertNotIn("{version}", text)
+
+    def test_no_address_without_the_publisher_s_facts(self):
+        for (language, exe, sums, home, base), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums,
+                              homepage=home, download_url=base):
+                addresses = re.findall(r"\w+://\S*", text)
+                given = (HOME, BASE.replace("{version}", VERSION))
+                self.assertEqual([a for a in addresses if a not in given], [])
+                if not home and not base:
+                    self.assertEqual(addresses, [])
+                    self.assertNotIn("example.org", text)
 
     def test_japanese_lines_break_between_words(self):
-        for exe, sums in KINDS:
-            with self.subTest(exe_signed=exe, sums_signed=sums):
-                self.assertEqual(japanese_break_faults(self.texts["ja", exe, sums]), [])
+        for kind in KINDS:
+            with self.subTest(kind=kind):
+                self.assertEqual(japanese_break_faults(self.texts[("ja",) + kind]), [])
 
     def test_lines_fit_and_headings_are_underlined_to_their_width(self):
-        for (language, exe, sums), text in self.texts.items():
-            with self.subTest(language=language, exe_signed=exe, sums_signed=sums):
+        for (language, exe, sums, home, base), text in self.texts.items():
+            with self.subTest(language=language, exe_signed=exe, sums_signed=sums,
+                              homepage=home, download_url=base):
                 lines = text.split("\n")
                 for line in lines:
                     if not line.startswith("\\\\?\\"):  # a sample report's path, as printed
@@ -213,7 +282,7 @@ class UserTexts(unittest.TestCase):
                         self.assertEqual(width(heading), len(underline), heading)
 
     def test_one_counter_for_units_and_the_words_of_windows(self):
-        text = self.texts["ja", True, True]
+        text = self.texts["ja", True, True, HOME, BASE]
         prose = text.replace("USB-IO2の接続数 2個", "")  # the report, as the program prints it
         self.assertNotIn("個", prose)
         self.assertIn("2 台つながっているとき", text)
@@ -234,6 +303,20 @@ class Blocks(unittest.TestCase):
             with self.subTest(exe=exe, sums=sums):
                 self.assertEqual(make(self.TEMPLATE, exe, sums)[:2], (0, text))
 
+    def test_kept_by_every_fact_of_a_joined_condition(self):
+        template = ("A\n@IF_SUMS_SIGNED&HOMEPAGE@\nB @USBIO2_HOMEPAGE@\n@END_IF@\n"
+                    "@IF_SUMS_SIGNED&NO_HOMEPAGE@\nC\n@END_IF@\n"
+                    "@IF_DOWNLOAD@\nD @USBIO2_DOWNLOAD_URL@\n@END_IF@\n@IF_NO_DOWNLOAD@\nE\n@END_IF@\n")
+        for sums, home, base, text in (
+                ("0", "", "", "A\nE\n"),
+                ("1", "", "", "A\nC\nE\n"),
+                ("0", "https://h.example", "", "A\nE\n"),
+                ("1", "https://h.example", "", "A\nB https://h.example\nE\n"),
+                ("0", "", "https://d.example/v{version}/", "A\nD https://d.example/v9.8.7\n")):
+            with self.subTest(sums=sums, homepage=home, download_url=base):
+                self.assertEqual(make(template, "0", sums, homepage=home,
+                                      download_url=base)[:2], (0, text))
+
     def test_refused(self):
         for template, facts, status, error in (
                 ("@IF_EXE_SIGNED@\n@IF_SUMS_SIGNED@\n@END_IF@\n@END_IF@\n", "11", 1,
@@ -242,7 +325,10 @@ class Blocks(unittest.TestCase):
                 ("A\n@END_IF@\n", "11", 1, "line 2: @END_IF@ without @IF_...@"),
                 ("@IF_TIMESTAMPED@\nA\n@END_IF@\n", "11", 1, "no such condition: TIMESTAMPED"),
                 ("A @IF_EXE_SIGNED@ B\n", "11", 1, "no value for @IF_EXE_SIGNED@"),
-                ("A\n", "1N", 2, "EXE_SIGNED and SUMS_SIGNED are 1 or 0")):
+                ("A\n", "1N", 2, "EXE_SIGNED and SUMS_SIGNED are 1 or 0"),
+                ("@IF_HOMEPAGE&SIGNED@\nA\n@END_IF@\n", "11", 1, "no such condition: SIGNED"),
+                ("A @USBIO2_HOMEPAGE@\n", "11", 1, "no value for @USBIO2_HOMEPAGE@"),
+                ("A @USBIO2_DOWNLOAD_URL@\n", "11", 1, "no value for @USBIO2_DOWNLOAD_URL@")):
             with self.subTest(template=template):
                 done, text, stderr = make(template, facts[0], facts[1])
                 self.assertEqual((done, text), (status, None))

@@ -5,9 +5,10 @@
 # (gzip -n: no file name, no time), the udev rule, the AppStream metainfo and the package's
 # copyright and changelog, under the chosen prefix; and man finding the page of the locale's
 # language there.
-# Usage: check_install.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER
+# Usage: check_install.sh BUILD_DIR SOURCE_DIR VERSION MAINTAINER [HOMEPAGE]
+# (no HOMEPAGE: the build was given none, and the man pages must name none)
 set -eu
-build=$1 source=$2 version=$3 maintainer=$4
+build=$1 source=$2 version=$3 maintainer=$4 homepage=${5:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "$*" >&2; exit 1; }
@@ -70,6 +71,24 @@ for page in man1/usbio2-list.1.gz:COPYRIGHT ja/man1/usbio2-list.1.gz:著作権; 
   text=$(zcat "$prefix/share/man/${page%%:*}" | sed -n "/^\.SH ${page#*:}\$/,/^\.SH /p")
   echo "$text" | grep -qx 'Copyright 2026 The usbio2-list authors\.' &&
     echo "$text" | grep -q 'MIT' || fail "${page%%:*}: ${page#*:} does not give the MIT licence"
+done
+
+# Both pages end SEE ALSO with the home page, as one .UR, exactly when the build was given one;
+# without it they name no address and no home page at all.
+for page in "man1/usbio2-list.1.gz:SEE ALSO:home page" "ja/man1/usbio2-list.1.gz:関連項目:ホームページ"; do
+  file=$prefix/share/man/${page%%:*} words=${page##*:}
+  section=${page#*:} section=${section%:*}
+  links=$(zcat "$file" | grep '^\.UR' || true)
+  last=$(zcat "$file" | sed -n '/^\.SH /h; /^\.UR /{x;p;x;}')
+  if [ -n "$homepage" ]; then
+    [ "$links" = ".UR $homepage" ] && [ "$last" = ".SH $section" ] ||
+      fail "${page%%:*}: not one .UR $homepage in $section: [$links] in [$last]"
+    zcat "$file" | grep -qF "$words" || fail "${page%%:*}: no word of the $words"
+  else
+    [ -z "$links" ] || fail "${page%%:*}: an address without a home page: $links"
+    ! zcat "$file" | grep -qF -e "$words" -e 'https://' ||
+      fail "${page%%:*}: a home page named without one: $(zcat "$file" | grep -F -e "$words" -e 'https://')"
+  fi
 done
 
 # man itself: the Japanese page under a Japanese locale, the English one otherwise, and the

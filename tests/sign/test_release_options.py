@@ -6,6 +6,11 @@ partner or a home page that is not an https:// URL is refused with status 2 and 
 runs from a folder of its own that holds nothing else, so a call it wrongly accepts goes on
 and fails there (status 1, no commit to take the time from) instead of building.
 
+The publisher's facts are checked three times over: by the release before it builds, by the
+configuration (cmake/publisher.cmake, which every build includes) and, for the publisher's
+name, by packaging/windows/manifests.py. One table of names and addresses goes to all of
+them, which must take and refuse the same.
+
 Usage: test_release_options.py SOURCE_DIR"""
 
 import os
@@ -106,22 +111,26 @@ ACCEPTED = [
 ]
 
 
+def release(arguments):
+    """The release started from another folder, where FILE exists; its outcome and the
+    folders it left beside that one."""
+    with tempfile.TemporaryDirectory(prefix="usbio2-release-options.") as root:
+        os.mkdir(os.path.join(root, "scripts"))
+        for script in ("release", "step.sh"):
+            shutil.copy(os.path.join(SOURCE, "scripts", script),
+                        os.path.join(root, "scripts"))
+        cwd = os.path.join(root, "elsewhere")
+        os.mkdir(cwd)
+        open(os.path.join(cwd, "FILE"), "w").close()
+        done = subprocess.run([os.path.join(root, "scripts", "release")] + arguments,
+                              cwd=cwd, capture_output=True, text=True,
+                              env=dict(os.environ, GIT_CEILING_DIRECTORIES=root))
+        return done, sorted(os.listdir(root))
+
+
 class ReleaseOptions(unittest.TestCase):
     def release(self, arguments):
-        """The release started from another folder, where FILE exists; its outcome and the
-        folders it left beside that one."""
-        with tempfile.TemporaryDirectory(prefix="usbio2-release-options.") as root:
-            os.mkdir(os.path.join(root, "scripts"))
-            for script in ("release", "step.sh"):
-                shutil.copy(os.path.join(SOURCE, "scripts", script),
-                            os.path.join(root, "scripts"))
-            cwd = os.path.join(root, "elsewhere")
-            os.mkdir(cwd)
-            open(os.path.join(cwd, "FILE"), "w").close()
-            done = subprocess.run([os.path.join(root, "scripts", "release")] + arguments,
-                                  cwd=cwd, capture_output=True, text=True,
-                                  env=dict(os.environ, GIT_CEILING_DIRECTORIES=root))
-            return done, sorted(os.listdir(root))
+        return release(arguments)
 
     def test_refused_with_status_2_and_a_line_naming_it(self):
         for arguments, line in REFUSED:
@@ -138,6 +147,108 @@ class ReleaseOptions(unittest.TestCase):
                 done, left = self.release(arguments)
                 self.assertEqual(done.returncode, 1, done.stderr)
                 self.assertIn("no commit to take the time from", done.stderr)
+
+
+# Publishers' names: whether each can form winget's identifier PUBLISHER.usbio2-list (the
+# name without its spaces: 2 to 32 characters, none of . \ / : * ? " < > |, no other blank
+# and no control character).
+NAMES = [
+    ("Example", True), ("Jane Doe", True), ("山田商店", True), ("Ab", True), ("A b", True),
+    ("P" * 32, True), ("Ü" * 32, True), ("山" * 16 + " " * 20 + "田" * 16, True),
+    ("X", False), ("A ", False), (" A ", False), ("P" * 33, False), ("Ü" * 33, False),
+    ("Example Inc.", False), ("A/B", False), ("C:D", False), ("a\\b", False), ("a|b", False),
+    ("a*b", False), ("a?b", False), ("a<b>", False), ('Say "hi"', False), ("Ex\tample", False),
+    ("Ex\nample", False), ("Ex\x7fample", False), ("Ex\x85ample", False),
+    ("Ex\u00a0ample", False), ("Ex\u2009ample", False), ("山田\u3000商店", False),
+]
+# Addresses, for the home page and, with "/{version}" after them, the download base: https://
+# with a host, and nothing to quote in a control file, XML, YAML or a man page.
+URLS = [
+    ("https://example.org/usbio2-list", True), ("https://example.org", True),
+    ("https://example.org:8443/usbio2-list", True), ("https://a-b.example.org/x~y/%7E", True),
+    ("http://example.org/usbio2-list", False), ("https://", False), ("https:///x", False),
+    ("https://example.org?x", False), ("https://example.org:port/x", False),
+    ("https://ex_ample.org/x", False), ("https://example.org/a b", False),
+    ('https://example.org/"x"', False), ("https://example.org/'x'", False),
+    ("https://example.org/<x>", False), ("https://example.org/a\\b", False),
+    ("https://example.org/a\tb", False), ("https://example.org/a\x01b", False),
+    ("https://example.org/a\u00a0b", False), ("https://example.org/a\u3000b", False),
+]
+
+
+def configure_script(variable, value):
+    """cmake/publisher.cmake in script mode with VARIABLE set to VALUE."""
+    return subprocess.run(["cmake", "-D%s=%s" % (variable, value), "-P",
+                           os.path.join(SOURCE, "cmake", "publisher.cmake")],
+                          capture_output=True, text=True)
+
+
+def folded(text):
+    """TEXT with CMake's folding of long messages over lines undone."""
+    return " ".join(text.split())
+
+
+class PublisherRules(unittest.TestCase):
+    """One table for the release's options and the configuration's variables."""
+
+    def cases(self):
+        """(option, value, variable, taken, the release's other options) for every entry."""
+        for name, taken in NAMES:
+            yield "--publisher", name, "USBIO2_PUBLISHER", taken, []
+        for url, taken in URLS:
+            yield "--homepage", url, "USBIO2_HOMEPAGE", taken, []
+            yield ("--download-url", url + "/v{version}", "USBIO2_DOWNLOAD_URL", taken,
+                   ["--publisher", "Example", "--homepage", HOME])
+        yield ("--download-url", "https://example.org/latest", "USBIO2_DOWNLOAD_URL", False,
+               ["--publisher", "Example", "--homepage", HOME])
+
+    def test_the_release_and_the_configuration_take_the_same(self):
+        for option, value, variable, taken, others in self.cases():
+            with self.subTest(option=option, value=value):
+                done, _ = release(others + [option, value])
+                self.assertEqual(done.returncode, 1 if taken else 2, done.stderr)
+                if not taken:
+                    self.assertTrue(done.stderr.startswith("release: %s" % option),
+                                    done.stderr)
+                    self.assertIn(value, done.stderr)
+                configured = configure_script(variable, value)
+                self.assertEqual(configured.returncode == 0, taken, configured.stderr)
+                if not taken:
+                    message = folded(configured.stderr)
+                    self.assertIn(variable + " ", message)
+                    if folded(value) == value:  # else CMake's folding hides it
+                        self.assertIn('"%s"' % value, message)
+
+    def test_the_manifests_take_the_same_names(self):
+        sys.path.insert(0, os.path.join(SOURCE, "packaging", "windows"))
+        import manifests
+        for name, taken in NAMES:
+            with self.subTest(name=name):
+                try:
+                    manifests.identifier_part(name)
+                    accepted = True
+                except manifests.Refused:
+                    accepted = False
+                self.assertEqual(accepted, taken)
+
+    def test_the_project_s_configuration_checks_them(self):
+        # The real project, which stops on them before it looks for a compiler.
+        for variable, value, message in (
+                ("USBIO2_PUBLISHER", "Example Inc.",
+                 'USBIO2_PUBLISHER cannot form winget\'s identifier PUBLISHER.usbio2-list: '
+                 '"Example Inc."'),
+                ("USBIO2_DOWNLOAD_URL", "https://example.org/latest",
+                 'USBIO2_DOWNLOAD_URL has no {version}: "https://example.org/latest"'),
+                ("USBIO2_HOMEPAGE", "http://example.org",
+                 'USBIO2_HOMEPAGE is not an https:// URL without blanks or quotes: '
+                 '"http://example.org"')):
+            with self.subTest(variable=variable), \
+                    tempfile.TemporaryDirectory(prefix="usbio2-publisher.") as build:
+                done = subprocess.run(["cmake", "-S", SOURCE, "-B", build,
+                                       "-D%s=%s" % (variable, value)],
+                                      capture_output=True, text=True)
+                self.assertNotEqual(done.returncode, 0, done.stdout)
+                self.assertIn(message, folded(done.stderr))
 
 
 if __name__ == "__main__":

@@ -2,13 +2,16 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 """One whole signed release, and its rebuild: scripts/release with a throwaway PKCS#12 key and
-OpenPGP key and a home page, run in a clone of this tree (its changes committed there, so that the release has
-its commit), then scripts/verify-release on what it published. The release must give the
-signed files and keep every secret out of its output and its logs; the rebuild must give the
-same bytes.
+OpenPGP key and the publisher's facts (name, home page, download base), run in a clone of this
+tree (its changes committed there, so that the release has its commit), then
+scripts/verify-release on what it published. The release must give the signed files, name the
+publisher's addresses where users read them and keep every secret out of its output and its
+logs; the rebuild must give the same bytes. Then one plain release, as scripts/release makes it
+without any option, which must name no address at all: the presets' examples stay out of it.
 
 Usage: test_signed_release.py SOURCE_DIR"""
 
+import gzip
 import os
 import shutil
 import sys
@@ -39,6 +42,19 @@ def repository_of_the_tree(source, target):
     run("git", "-C", target, "add", "-A")
     run("git", "-C", target, "-c", "user.name=test", "-c", "user.email=test@invalid",
         "commit", "-q", "-m", "the tree under test")
+
+
+def unpacked_deb(deb, folder):
+    """The files of the Debian package DEB, unpacked in FOLDER, by path; gzip's uncompressed."""
+    run("dpkg-deb", "-x", deb, folder)
+    run("dpkg-deb", "-e", deb, os.path.join(folder, "DEBIAN"))
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with (gzip.open if name.endswith(".gz") else open)(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = f.read()
+    return files
 
 
 class SignedRelease(unittest.TestCase):
@@ -90,7 +106,8 @@ class SignedRelease(unittest.TestCase):
             info = f.read()
         head = run("git", "-C", self.src, "rev-parse", "HEAD").stdout.strip()
         self.assertIn("commit: %s\n" % head, info)
-        self.assertIn("\nhomepage: %s\n" % HOMEPAGE, info)
+        self.assertIn("\nhomepage: %s\npublisher: %s\ndownload-url: %s\n"
+                      % (HOMEPAGE, FACTS["publisher"], FACTS["download-url"]), info)
         for deb in debs:
             field = run("dpkg-deb", "-f", os.path.join(self.published, deb), "Homepage")
             self.assertEqual(field.stdout.strip(), HOMEPAGE, deb)
@@ -113,9 +130,19 @@ class SignedRelease(unittest.TestCase):
                                         ("en", "Properties > Digital Signatures")):
                 text, = [z.read(n).decode("utf-8-sig") for n in z.namelist()
                          if n.endswith("/README.%s.txt" % language)]
+                version = zip_name[len("usbio2-list-"):-len("-win32.zip")]
+                address = FACTS["download-url"].replace("{version}", version)
                 for words in (signature, "Get-AuthenticodeSignature .\\usbio2-list.exe",
-                              "gpg --verify SHA256SUMS.asc SHA256SUMS"):
+                              "gpg --verify SHA256SUMS.asc SHA256SUMS",
+                              "\n    %s\r\n" % HOMEPAGE, "\n    %s\r\n" % address):
                     self.assertIn(words, text, language)
+
+    def test_the_man_pages_name_the_home_page(self):
+        deb, = [n for n in os.listdir(self.published) if n.endswith("_amd64.deb")]
+        files = unpacked_deb(os.path.join(self.published, deb), os.path.join(self.dir, "deb"))
+        for page in ("usr/share/man/man1/usbio2-list.1.gz",
+                     "usr/share/man/ja/man1/usbio2-list.1.gz"):
+            self.assertIn(b"\n.UR %s\n" % HOMEPAGE.encode(), files[page], page)
     def test_the_manifests_are_the_published_zip_s(self):
         zip_name, = [n for n in os.listdir(self.published) if n.endswith("-win32.zip")]
         version = zip_name[len("usbio2-list-"):-len("-win32.zip")]
@@ -144,6 +171,50 @@ class SignedRelease(unittest.TestCase):
                      "the published exe without its signature and the rebuilt unsigned one"):
             self.assertIn("same: " + what, lines)
         self.assertNotIn("DIFFERENT", self.verify.stdout)
+
+
+class PlainRelease(unittest.TestCase):
+    """scripts/release with no option: no publisher's fact, so no address in any file."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="usbio2-plain-release.")
+        cls.src = os.path.join(cls.dir, "src")
+        repository_of_the_tree(SOURCE, cls.src)
+        cls.release = run(os.path.join(cls.src, "scripts", "release"), check=False)
+        cls.dist = os.path.join(cls.src, "dist")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def setUp(self):
+        self.assertEqual(self.release.returncode, 0, self.release.stderr)
+
+    def test_no_address_in_any_file(self):
+        names = os.listdir(self.dist)
+        self.assertNotIn("manifests", names)
+        with open(os.path.join(self.dist, "BUILDINFO.txt")) as f:
+            self.assertIn("\nhomepage: \npublisher: \ndownload-url: \n", f.read())
+        zip_name, = [n for n in names if n.endswith("-win32.zip")]
+        with zipfile.ZipFile(os.path.join(self.dist, zip_name)) as z:
+            files = {n: z.read(n) for n in z.namelist()}
+        texts = [n for n in files if n.endswith(".txt") and "/README." in n]
+        self.assertEqual(len(texts), 2, sorted(files))
+        for name in texts:
+            self.assertNotIn(b"://", files[name], name)
+        for deb in sorted(n for n in names if n.endswith(".deb")):
+            self.assertEqual(run("dpkg-deb", "-f", os.path.join(self.dist, deb),
+                                 "Homepage").stdout.strip(), "", deb)
+            files.update({deb + ":" + path: data for path, data in unpacked_deb(
+                os.path.join(self.dist, deb), os.path.join(self.dir, deb)).items()})
+        pages = [n for n in files if n.endswith("/man1/usbio2-list.1.gz")]
+        self.assertEqual(len(pages), 6, sorted(files))
+        for name in pages:
+            for words in (b"\n.UR ", b"home page", "ホームページ".encode()):
+                self.assertNotIn(words, files[name], name)
+        for name, data in sorted(files.items()):
+            self.assertNotIn(b"example.org", data, name)
 
 
 if __name__ == "__main__":
