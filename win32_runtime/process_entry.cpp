@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "report/console.h"
+#include "report/process_exit.h"
 #include "report/report_main.h"
 #include "win32_runtime/command_line.h"
 
