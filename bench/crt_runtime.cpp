@@ -11,6 +11,7 @@
 
 #include "discovery/memory.h"
 #include "report/console.h"
+#include "report/process_exit.h"
 #include "report/report_main.h"
 
 void* AllocateMemory(std::size_t bytes) { return std::malloc(bytes); }

@@ -12,8 +12,10 @@
 #include "discovery/device_path_list.h"
 #include "report/console.h"
 #include "win32_runtime/command_line.h"
+#include "win32_runtime/process_heap.h"
 
 extern "C" [[noreturn]] __attribute__((force_align_arg_pointer)) void SilentFinderEntry() {
+  TakeProcessHeap();
   CommandLineArguments arguments =
       SplitCommandLine(reinterpret_cast<const WideChar*>(GetCommandLineW()));
   std::int32_t count = 0;

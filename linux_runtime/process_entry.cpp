@@ -4,7 +4,7 @@
 // The process entry point of the Linux build.
 
 #include "linux_runtime/process_start.h"
-#include "report/console.h"
+#include "report/process_exit.h"
 #include "report/report_main.h"
 
 int main() {

@@ -4,10 +4,11 @@
 // The end of the process. A Linux exit status keeps only its low 8 bits, so the Windows
 // build's statuses are mapped onto what survives without changing their sense.
 
+#include "report/process_exit.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "report/console.h"
 #include "report/report_main.h"
 
 namespace {

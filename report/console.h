@@ -3,10 +3,9 @@
 
 #pragma once
 
-// Runtime facilities of the report, provided by each runtime layer.
+// The locale and text output of the report, provided by each runtime layer.
 
 #include <cstddef>
-#include <cstdint>
 
 #include "discovery/wide_char.h"
 
@@ -16,6 +15,3 @@ void SelectUserLocale();
 // Writes `length` characters to standard output as text: converted to the selected locale's
 // encoding, each newline written as the platform's line end.
 void WriteText(const WideChar* text, std::size_t length);
-
-// Ends the process with `status` once everything written has reached standard output.
-[[noreturn]] void EndProcess(std::int32_t status);

@@ -7,6 +7,7 @@
 #include "discovery/device_path_list.h"
 #include "report/console.h"
 #include "report/console_text.h"
+#include "report/process_exit.h"
 
 std::int32_t UsbIo2ListMain(int /*argc*/, WideChar** /*argv*/) {
   DevicePathList list;

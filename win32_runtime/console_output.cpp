@@ -95,8 +95,3 @@ void WriteText(const WideChar* text, std::size_t length) {
     start = lineEnd ? end + 1 : end;
   }
 }
-
-void EndProcess(std::int32_t status) {
-  // Every write went straight to the handle, so there is nothing left to flush.
-  ExitProcess(static_cast<UINT>(status));
-}

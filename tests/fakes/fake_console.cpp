@@ -35,5 +35,3 @@ void WriteText(const WideChar* text, std::size_t length) {
   if (!c.localeSelected) c.wroteBeforeLocale = true;
   c.output.append(text, length);
 }
-
-void EndProcess(std::int32_t status) { throw fake_console::ProcessEnded{status}; }

@@ -3,17 +3,12 @@
 
 #pragma once
 
-// The report's runtime for host tests: records the text written (newlines as '\n') and turns
-// the end of the process into an exception the test catches.
+// The report's console for host tests: records the text written (newlines as '\n') and
+// whether the locale was selected before it.
 
-#include <cstdint>
 #include <string>
 
 namespace fake_console {
-
-struct ProcessEnded {
-  std::int32_t status;
-};
 
 void Reset();
 const std::u16string& Output();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "report/console.h"
+#include "report/process_exit.h"
 #include "tests/linux/child_process.h"
 
 namespace {

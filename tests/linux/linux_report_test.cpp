@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-#include "report/console.h"
+#include "report/process_exit.h"
 #include "report/report_main.h"
 #include "tests/fakes/counting_heap.h"
 #include "tests/linux/child_process.h"

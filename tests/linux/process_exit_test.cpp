@@ -15,6 +15,7 @@
 
 #include "linux_runtime/process_start.h"
 #include "report/console.h"
+#include "report/process_exit.h"
 #include "report/report_main.h"
 #include "tests/linux/child_process.h"
 

@@ -7,6 +7,7 @@
 
 #include "report/report_main.h"
 #include "tests/fakes/fake_console.h"
+#include "tests/fakes/fake_process_exit.h"
 
 MainRun RunMain(const fake_hid::Scenario& scenario, std::vector<std::u16string> args) {
   fake_hid::Install(scenario);
@@ -17,7 +18,7 @@ MainRun RunMain(const fake_hid::Scenario& scenario, std::vector<std::u16string> 
   MainRun run{0, false, {}};
   try {
     run.status = UsbIo2ListMain(static_cast<int>(args.size()), argv.data());
-  } catch (const fake_console::ProcessEnded& ended) {
+  } catch (const fake_process_exit::ProcessEnded& ended) {
     run.status = ended.status;
     run.endedByExit = true;
   }
