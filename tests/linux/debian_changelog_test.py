@@ -83,20 +83,24 @@ SAME_DAY = """## [Unreleased]
 - The first release.
 """
 
+# TWO_RELEASES as the Debian changelog of 1.1.0: its two releases, newest first.
+TWO_RELEASES_CHANGELOG = (
+    "pkg (1.1.0) unstable; urgency=medium\n\n"
+    "  * Added:\n"
+    "    - A --quiet option, described in the manual.\n"
+    "  * Fixed:\n"
+    "    - The count line.\n\n"
+    " -- Ada Example <ada@example.org>  Wed, 03 Feb 2027 00:00:00 +0000\n\n"
+    "pkg (1.0.0) unstable; urgency=medium\n\n"
+    "  * Added:\n"
+    "    - The first release.\n\n"
+    " -- Ada Example <ada@example.org>  Sun, 13 Dec 2026 00:00:00 +0000\n")
+
 CASES = [
     # (name, markdown, version or [--unreleased, date, version], changelog or None,
     #  error's words or None)
     ("released versions newest first, unreleased left out", TWO_RELEASES, "1.1.0",
-     "pkg (1.1.0) unstable; urgency=medium\n\n"
-     "  * Added:\n"
-     "    - A --quiet option, described in the manual.\n"
-     "  * Fixed:\n"
-     "    - The count line.\n\n"
-     " -- Ada Example <ada@example.org>  Wed, 03 Feb 2027 00:00:00 +0000\n\n"
-     "pkg (1.0.0) unstable; urgency=medium\n\n"
-     "  * Added:\n"
-     "    - The first release.\n\n"
-     " -- Ada Example <ada@example.org>  Sun, 13 Dec 2026 00:00:00 +0000\n", None),
+     TWO_RELEASES_CHANGELOG, None),
     ("items wrapped within 79 columns", WRAPPED, "1.0.0",
      "pkg (1.0.0) unstable; urgency=medium\n\n"
      "  * Added:\n"
@@ -118,16 +122,7 @@ CASES = [
      "  * Fixed:\n"
      "    - Not yet released, so in no package.\n\n"
      " -- Ada Example <ada@example.org>  Mon, 01 Mar 2027 00:00:00 +0000\n\n"
-     "pkg (1.1.0) unstable; urgency=medium\n\n"
-     "  * Added:\n"
-     "    - A --quiet option, described in the manual.\n"
-     "  * Fixed:\n"
-     "    - The count line.\n\n"
-     " -- Ada Example <ada@example.org>  Wed, 03 Feb 2027 00:00:00 +0000\n\n"
-     "pkg (1.0.0) unstable; urgency=medium\n\n"
-     "  * Added:\n"
-     "    - The first release.\n\n"
-     " -- Ada Example <ada@example.org>  Sun, 13 Dec 2026 00:00:00 +0000\n", None),
+     + TWO_RELEASES_CHANGELOG, None),
     ("a release under empty kinds of unreleased changes", HEADINGS_ONLY, "1.0.0",
      "pkg (1.0.0) unstable; urgency=medium\n\n"
      "  * Added:\n"
