@@ -14,7 +14,7 @@ presses one.
       (USBIO2_WINEPREFIX: the prefix; USBIO2_WINEARCH: its width, win32 unless set)
 
 Every wait is capped, and each cap is multiplied by the load factor USBIO2_LOAD_FACTOR
-(default 1). A case that fails for any reason prints one failure line naming it and why.
+(default 1; guest/deadline.sh). A case that fails for any reason prints one failure line naming it and why.
 """
 
 import argparse
@@ -33,8 +33,10 @@ from typing import List
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "guest"))
 
 import pe_reader  # noqa: E402
+from deadline import limit  # noqa: E402
 from simulated_devices import (BOARDS, CaseFolder, Interface, expected_calls,  # noqa: E402
                                expected_status, listed, report_text, usb_path)
 
@@ -45,23 +47,6 @@ ANSI_CODE_PAGE = {JAPANESE: "cp932", WESTERN: "cp1252"}
 # The server each width of prefix runs on: a 32-bit prefix on the 32-bit server it has always
 # had, a 64-bit one on the 64-bit server that it needs.
 SERVER = {"win32": "wineserver32", "win64": "wineserver64"}
-
-
-def load_factor():
-    """How much longer every wait may last on a busy machine (USBIO2_LOAD_FACTOR, >= 1)."""
-    text = os.environ.get("USBIO2_LOAD_FACTOR", "") or "1"
-    try:
-        factor = float(text)
-    except ValueError:
-        factor = 0
-    if not factor >= 1:
-        raise SystemExit("e2e: USBIO2_LOAD_FACTOR is a number >= 1, not %r" % text)
-    return factor
-
-
-def limit(seconds):
-    """A wait's cap in seconds, scaled by the load factor."""
-    return seconds * load_factor()
 
 
 def board(name, instance, interface_number=None, **options):
