@@ -5,8 +5,8 @@
 # Deadlines for the waits of the guest and the labs (POSIX sh; sourced on this machine and, in
 # the guest, from a copy beside the script that needs it). Time is read from /proc/uptime,
 # which never steps back or jumps with the wall clock, and every limit is scaled by one load
-# factor, USBIO2_LOAD_FACTOR (default 1, a number >= 1), which a busy machine or CI raises. A
-# deadline only caps a wait: a wait ends as soon as what it waits for is there.
+# factor, USBIO2_LOAD_FACTOR (default 1, a number from 1 to 9999), which a busy machine or CI
+# raises. A deadline only caps a wait: a wait ends as soon as what it waits for is there.
 #
 # This is the one reader of the factor: the configuration (cmake/load_factor.cmake) and the
 # Python scripts (guest/deadline.py) ask deadline_factor; a program gets a scaled time.
