@@ -15,14 +15,15 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import wine_env  # noqa: E402 pylint: disable=wrong-import-position
+
 
 def main():
     prefix, runs, exes = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    # The 32-bit prefix on the 32-bit server, started here before any Wine process, as Wine
-    # would start Debian's default one, wineserver64 wherever wine64 is installed.
-    env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win32",
-               WINESERVER="/usr/lib/wine/wineserver32", WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="ja_JP.UTF-8")
+    # The project's Wine environment (tools/wine-env.sh) in the 32-bit prefix, on its own
+    # server, started here before any Wine process.
+    env = dict(os.environ, LC_ALL="ja_JP.UTF-8", **wine_env.wine_env(prefix, "win32"))
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     server = subprocess.Popen([env["WINESERVER"], "-p", "-f"], env=env, **quiet)
     try:

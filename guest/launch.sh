@@ -17,9 +17,8 @@ guest_layout() {
     rm -rf "$meta"
     mkdir -p "$meta"
     cp "$guest_dir/boards" "$guest_dir/session" "$guest_dir/deadline.sh" "$meta/"
-    # The guest's waits scale with the same load factor as ours.
-    deadline_seconds 1 >/dev/null || guest_die "no load factor for the guest"
-    echo "${USBIO2_LOAD_FACTOR:-1}" >"$meta/load_factor"
+    # The guest's waits scale with the same load factor as ours, checked here.
+    deadline_factor >"$meta/load_factor" || guest_die "no load factor for the guest"
     cp "$command" "$meta/command"
     echo "$boards" >"$meta/boards.list"
     echo "work rw $guest_work" >"$meta/mounts"

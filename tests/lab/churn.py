@@ -27,6 +27,11 @@ import sys
 import threading
 import time
 
+# The Wine environment's Python face: beside this script in the guest's copy (lab_make_work),
+# in tools/ of the source tree.
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import wine_env  # noqa: E402 pylint: disable=wrong-import-position
+
 GADGETS = "/sys/kernel/config/usb_gadget"
 # A HID device's sysfs name: BUS:VID:PID.SEQ, all hex.
 HID_NAME = re.compile(r"^([0-9A-F]{4}):([0-9A-F]{4}):([0-9A-F]{4})\.[0-9A-F]{4}$")
@@ -204,14 +209,10 @@ def stalled(stalls, start, end):
 
 
 def wine_environment(config, debug):
-    return {
-        "PATH": "/usr/bin:/bin", "HOME": "/root", "LC_ALL": "ja_JP.UTF-8",
-        "WINEPREFIX": config["guest_prefix"], "WINEDEBUG": debug,
-        "WINEDLLOVERRIDES": "mscoree,mshtml=",
-        # The prefix's own server (tools/wine-prefix --server): Debian's wineserver wrapper
-        # would take wineserver64 once wine64 is installed.
-        "WINESERVER": config["server"],
-    }
+    """The project's Wine environment (tools/wine-env.sh) in the session's prefix, on its own
+    server, which the session starts first, with WINEDEBUG=DEBUG."""
+    return dict(wine_env.wine_env(config["guest_prefix"], config["arch"], debug),
+                PATH="/usr/bin:/bin", HOME="/root", LC_ALL="ja_JP.UTF-8")
 
 
 def pipe_lines(stream, events, kind):

@@ -24,10 +24,12 @@ lab_scenarios() {
 }
 
 # lab_make_work PREFIX: makes the work directory (lab_work) with what every guest-side script
-# sources: lab.sh, the board table and the deadlines (guest/deadline.sh) beside it.
+# sources: lab.sh, the board table, the deadlines (guest/deadline.sh) and the Wine environment
+# (tools/wine-env.sh, with its Python face) beside it.
 lab_make_work() {
     lab_work=$(mktemp -d "/tmp/$1.XXXXXX")
-    cp "$labs_dir/lab.sh" "$lab_table" "$root/guest/deadline.sh" "$lab_work/"
+    cp "$labs_dir/lab.sh" "$lab_table" "$root/guest/deadline.sh" "$root/tools/wine-env.sh" \
+        "$root/tools/wine_env.py" "$lab_work/"
 }
 
 # lab_guest TIMEOUT GUEST_RUN_ARGS...: guest/run with a time-out (USBIO2_LAB_GUEST_TIMEOUT

@@ -29,6 +29,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "guest"))
+import deadline  # noqa: E402 pylint: disable=wrong-import-position
+
 MIRROR = "http://deb.debian.org/debian"
 # What the build on a device needs, as the README says: a C++ compiler, CMake and make.
 BUILD_PACKAGES = ["cmake", "g++", "make"]
@@ -57,8 +60,8 @@ PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
 
 def seconds(budget):
-    """A time limit of BUDGET seconds times the load factor (USBIO2_LOAD_FACTOR, default 1)."""
-    return budget * float(os.environ.get("USBIO2_LOAD_FACTOR") or 1)
+    """A time limit of BUDGET seconds times the load factor (guest/deadline.py)."""
+    return deadline.limit(budget)
 
 
 class SystemError_(Exception):

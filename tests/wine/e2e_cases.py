@@ -14,7 +14,7 @@ presses one.
       (USBIO2_WINEPREFIX: the prefix; USBIO2_WINEARCH: its width, win32 unless set)
 
 Every wait is capped, and each cap is multiplied by the load factor USBIO2_LOAD_FACTOR
-(default 1). A case that fails for any reason prints one failure line naming it and why.
+(default 1; guest/deadline.sh). A case that fails for any reason prints one failure line naming it and why.
 """
 
 import argparse
@@ -33,8 +33,11 @@ from typing import List
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "guest"))
 
 import pe_reader  # noqa: E402
+import wine_env  # noqa: E402
+from deadline import limit  # noqa: E402
 from simulated_devices import (BOARDS, CaseFolder, Interface, expected_calls,  # noqa: E402
                                expected_status, listed, report_text, usb_path)
 
@@ -45,23 +48,6 @@ ANSI_CODE_PAGE = {JAPANESE: "cp932", WESTERN: "cp1252"}
 # The server each width of prefix runs on: a 32-bit prefix on the 32-bit server it has always
 # had, a 64-bit one on the 64-bit server that it needs.
 SERVER = {"win32": "wineserver32", "win64": "wineserver64"}
-
-
-def load_factor():
-    """How much longer every wait may last on a busy machine (USBIO2_LOAD_FACTOR, >= 1)."""
-    text = os.environ.get("USBIO2_LOAD_FACTOR", "") or "1"
-    try:
-        factor = float(text)
-    except ValueError:
-        factor = 0
-    if not factor >= 1:
-        raise SystemExit("e2e: USBIO2_LOAD_FACTOR is a number >= 1, not %r" % text)
-    return factor
-
-
-def limit(seconds):
-    """A wait's cap in seconds, scaled by the load factor."""
-    return seconds * load_factor()
 
 
 def board(name, instance, interface_number=None, **options):
@@ -200,13 +186,15 @@ def check(what, actual, expected):
 
 
 def wine_environment(case, folder):
-    """wine-env.sh's settings, plus the case's locale, platform and case folder."""
-    base = dict(os.environ, LC_ALL=case.locale)
+    """The project's Wine environment (tools/wine-env.sh) in the test prefix, plus the case's
+    locale, platform and case folder."""
+    if not os.environ.get("USBIO2_WINEPREFIX"):
+        raise SystemExit("e2e: USBIO2_WINEPREFIX must name the test prefix")
+    env = dict(os.environ, LC_ALL=case.locale,
+               **wine_env.wine_env(os.environ["USBIO2_WINEPREFIX"],
+                                   os.environ.get("USBIO2_WINEARCH") or "win32"))
     for name in ("USBIO2_FAKE_CASE", "USBIO2_FAKE_GIVEN_HANDLES"):
-        base.pop(name, None)
-    dump = subprocess.run(["sh", "-c", '. "$0" && env -0', os.path.join(HERE, "wine-env.sh")],
-                          env=base, check=True, capture_output=True).stdout
-    env = dict(item.split("=", 1) for item in dump.decode().split("\0") if "=" in item)
+        env.pop(name, None)
     if case.platform == "wine":
         env["WINEDLLOVERRIDES"] += ";hid,setupapi=b"
     elif folder is not None:
@@ -323,8 +311,8 @@ def start_server(env):
     the guest's life (which ends with the test run); here it lingers 15 s after the last run."""
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     linger = "-p" if os.environ.get("USBIO2_IN_GUEST") else "-p15"
-    # The prefix's own server (WINESERVER, wine-env.sh), as Wine would start another. It fails
-    # when a server already runs: one started here earlier, and booted then.
+    # The prefix's own server (WINESERVER, tools/wine-env.sh), as Wine would start another. It
+    # fails when a server already runs: one started here earlier, and booted then.
     if subprocess.run([env["WINESERVER"], linger], env=env, **quiet).returncode == 0:
         # wineboot's output goes to a file, not a pipe, which the processes it leaves running
         # would hold open; it is shown when the boot fails.

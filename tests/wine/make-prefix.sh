@@ -21,7 +21,10 @@
 set -eu
 fakes="$1" python="$2" table=${3-}
 here=$(dirname "$0")
-. "$here/wine-env.sh"
+# shellcheck source-path=SCRIPTDIR source=../../tools/wine-env.sh
+. "$here/../../tools/wine-env.sh"
+wine_env_export "${USBIO2_WINEPREFIX:?USBIO2_WINEPREFIX must name the test prefix}" \
+    "${USBIO2_WINEARCH:-win32}" || exit 125
 route=$("$here/../../tools/wine-route" --which)
 if [ "$WINEARCH" = win64 ]; then kind=e2e64 system=syswow64; else kind=e2e system=system32; fi
 if [ -n "$table" ] && [ "$(cat "$table/.usbio2-route" 2>/dev/null)" = "$route" ]; then

@@ -4,7 +4,7 @@
 /* Virtual HID devices for the lab guest, made through the kernel's uhid driver: real hidraw
  * nodes on a bus of our choosing, with no USB device behind them.
  *
- *   uhid_devices [-|+]BUS:VID:PID...      (hex)
+ *   uhid_devices SECONDS [-|+]BUS:VID:PID...      (hex)
  *
  * The devices are created in argument order, each waited for until its hidraw node exists,
  * so the kernel numbers the nodes in that order (the lowest free number first). Those marked
@@ -12,8 +12,8 @@
  * that, into the numbers freed. One line per device created, "NODE BUS:VID:PID", and per
  * device destroyed, "gone NODE"; then "ready", and the devices are kept until the process is
  * killed. Exits 1 on any failure, naming the device and the error. Each wait for the kernel
- * lasts at most 20 s times the load factor USBIO2_LOAD_FACTOR (default 1), on the monotonic
- * clock. */
+ * lasts at most SECONDS (whole seconds, already scaled by the caller's load factor), on the
+ * monotonic clock. */
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -56,22 +56,13 @@ static double now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-/* The wait for the kernel, scaled as every wait of the labs is. */
-static double wait_limit(void) {
-  const char* text = getenv("USBIO2_LOAD_FACTOR");
-  char* end = NULL;
-  const double factor = text != NULL && *text != '\0' ? strtod(text, &end) : 1.0;
-  if (end != NULL && (*end != '\0' || !(factor >= 1.0))) {
-    fprintf(stderr, "uhid_devices: USBIO2_LOAD_FACTOR is a number >= 1, not \"%s\"\n", text);
-    exit(1);
-  }
-  return 20.0 * factor;
-}
+/* Each wait for the kernel's cap in seconds: the first argument. */
+static unsigned long wait_limit;
 
 /* Waits until `wanted` hidraw nodes exist, for the device `device` (its word). */
 static void wait_for_nodes(int wanted, const char* device) {
   const struct timespec tenth = {0, 100000000};
-  const double limit = wait_limit();
+  const double limit = (double)wait_limit;
   const double deadline = now() + limit;
   while (count_nodes() != wanted) {
     if (now() > deadline) {
@@ -137,17 +128,24 @@ int main(int argc, char** argv) {
   fds = calloc((size_t)argc, sizeof(int));
   nodes = calloc((size_t)argc, sizeof(int));
   if (fds == NULL || nodes == NULL) return 1;
-  for (int i = 1; i < argc; ++i) {
+  char* end = NULL;
+  if (argc < 2 || argv[1][0] < '0' || argv[1][0] > '9' ||
+      (wait_limit = strtoul(argv[1], &end, 10)) == 0 || *end != '\0') {
+    fprintf(stderr, "uhid_devices: the first argument is the wait in whole seconds, not '%s'\n",
+            argc < 2 ? "" : argv[1]);
+    return 1;
+  }
+  for (int i = 2; i < argc; ++i) {
     if (argv[i][0] != '+') make(argv, i);
   }
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     if (argv[i][0] != '-') continue;
     const int before = count_nodes();
     close(fds[i]); /* the last reference: the device goes */
     wait_for_nodes(before - 1, argv[i]);
     printf("gone hidraw%d\n", nodes[i]);
   }
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     if (argv[i][0] == '+') make(argv, i);
   }
   printf("ready\n");

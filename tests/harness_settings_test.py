@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The usbio2-list authors
+# SPDX-License-Identifier: MIT
+"""The harness's settings, each defined once: the load factor's reader (guest/deadline.sh) as
+the shell scripts, the configuration (cmake/load_factor.cmake), the Python scripts
+(guest/deadline.py) and the lab's uhid_devices (given its wait, argv[1]) see it; and the Wine
+environment (tools/wine-env.sh) as the shell and Python callers (tools/wine_env.py) see it.
+
+    harness_settings_test.py [UHID_DEVICES]
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEADLINE = os.path.join(ROOT, "guest", "deadline.sh")
+WINE_ENV = os.path.join(ROOT, "tools", "wine-env.sh")
+UHID_DEVICES = sys.argv.pop(1) if len(sys.argv) > 1 else None
+sys.path.insert(0, os.path.join(ROOT, "guest"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import deadline  # noqa: E402 pylint: disable=wrong-import-position
+import wine_env  # noqa: E402 pylint: disable=wrong-import-position
+
+# USBIO2_LOAD_FACTOR (None: unset) -> the factor read, in thousandths, 30 s scaled, and 3 s
+# scaled in hundredths.
+GOOD_FACTORS = [
+    (None, "1", 1000, 30, 300),
+    ("", "1", 1000, 30, 300),
+    ("1", "1", 1000, 30, 300),
+    ("2", "2", 2000, 60, 600),
+    ("1.5", "1.5", 1500, 45, 450),
+    ("01", "01", 1000, 30, 300),
+    ("1.25", "1.25", 1250, 38, 375),
+    ("1.0004", "1.0004", 1001, 31, 301),   # above 1: rounded up, never down
+    ("9999", "9999", 9999000, 299970, 2999700),
+]
+BAD_FACTORS = ["0", "0.5", "0.999", "abc", "2x", " 2", "-1", "1..2", ".5", "5.", "1,5",
+               "10000"]
+# The one message of a refused factor, from whichever language asked.
+REFUSED = 'deadline: USBIO2_LOAD_FACTOR is a number from 1 to 9999, not "%s"'
+
+
+def environment(factor):
+    env = dict(os.environ)
+    env.pop("USBIO2_LOAD_FACTOR", None)
+    if factor is not None:
+        env["USBIO2_LOAD_FACTOR"] = factor
+    return env
+
+
+def sh(script, *args, env=None):
+    return subprocess.run(["sh", "-c", script, "sh"] + list(args), env=env,
+                          capture_output=True, text=True, check=False)
+
+
+class LoadFactor(unittest.TestCase):
+    def shell(self, factor):
+        return sh('. "$1" && deadline_factor && deadline_seconds 30 && deadline_scaled 3 100',
+                  DEADLINE, env=environment(factor))
+
+    def configure(self, factor):
+        """The configuration's reading, in CMake's script mode: the factor it hands the tests,
+        and a TIMEOUT of 1000 s scaled."""
+        with tempfile.TemporaryDirectory() as folder:
+            script = os.path.join(folder, "read.cmake")
+            with open(script, "w", encoding="utf-8") as f:
+                f.write('include("%s")\nmessage(NOTICE "${USBIO2_LOAD_FACTOR} '
+                        '${USBIO2_LOAD_FACTOR_THOUSANDTHS}")\n'
+                        % os.path.join(ROOT, "cmake", "load_factor.cmake"))
+            return subprocess.run(["cmake", "-P", script], env=environment(factor),
+                                  capture_output=True, text=True, check=False)
+
+    def python(self, factor):
+        saved = dict(os.environ)
+        try:
+            os.environ.clear()
+            os.environ.update(environment(factor))
+            deadline.load_factor.cache_clear()
+            return deadline.limit(30)
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+            deadline.load_factor.cache_clear()
+
+    def test_good_factors(self):
+        for factor, read, thousandths, seconds, hundredths in GOOD_FACTORS:
+            with self.subTest(factor=factor):
+                done = self.shell(factor)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                self.assertEqual(done.stdout.split(), [read, str(seconds), str(hundredths)])
+                self.assertAlmostEqual(self.python(factor), 30 * float(read))
+                done = self.configure(factor)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stderr.split(), [read, str(thousandths)])
+
+    def test_bad_factors_refused_by_every_reader(self):
+        for factor in BAD_FACTORS:
+            with self.subTest(factor=factor):
+                done = self.shell(factor)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertEqual((done.stdout, done.stderr.strip()), ("", REFUSED % factor))
+                # A wait is never set from a refused factor: the script ends.
+                done = sh('. "$1"; deadline_set by 3; echo set', DEADLINE, env=environment(factor))
+                self.assertEqual((done.returncode, done.stdout), (125, ""))
+                with self.assertRaises(SystemExit) as refused:
+                    self.python(factor)
+                self.assertEqual(str(refused.exception), REFUSED % factor)
+                done = self.configure(factor)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn(REFUSED % factor, done.stderr)
+
+    def test_whole_seconds_only(self):
+        done = sh('. "$1" && deadline_seconds 1.5', DEADLINE, env=environment(None))
+        self.assertNotEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.strip(), 'deadline: a time in whole seconds, not "1.5"')
+
+    @unittest.skipUnless(UHID_DEVICES, "no uhid_devices given")
+    def test_uhid_devices_takes_a_scaled_wait(self):
+        # Refused before any device is read; the device word is malformed too, so that not
+        # even a wait wrongly taken leads to /dev/uhid.
+        for wait in ["", "0", "x", "2.5", "-3", "20s"]:
+            with self.subTest(wait=wait):
+                done = subprocess.run([UHID_DEVICES, wait, "no-device"],
+                                      capture_output=True, text=True, check=False,
+                                      env=environment("2"))
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr, "uhid_devices: the first argument is the wait in "
+                                 "whole seconds, not '%s'\n" % wait)
+
+
+# The Wine environment of a prefix of each width, as stated here.
+EXPECTED_WINE = {
+    "win32": {"WINEPREFIX": "/srv/a prefix", "WINEARCH": "win32",
+              "WINESERVER": "/usr/lib/wine/wineserver32", "WINEDEBUG": "-all",
+              "WINEDLLOVERRIDES": "mscoree,mshtml="},
+    "win64": {"WINEPREFIX": "/srv/a prefix", "WINEARCH": "win64",
+              "WINESERVER": "/usr/lib/wine/wineserver64", "WINEDEBUG": "-all",
+              "WINEDLLOVERRIDES": "mscoree,mshtml="},
+}
+
+
+class WineEnvironment(unittest.TestCase):
+    def test_each_width_in_shell_and_python(self):
+        for arch, expected in EXPECTED_WINE.items():
+            with self.subTest(arch=arch):
+                self.assertEqual(wine_env.wine_env("/srv/a prefix", arch), expected)
+                # Exported into a shell with nothing of the caller's Wine settings left.
+                done = sh('. "$1" && wine_env_export "$2" "$3" && env', WINE_ENV,
+                          "/srv/a prefix", arch,
+                          env=dict(os.environ, WINEDEBUG="+relay", WINEARCH="win16"))
+                exported = dict(line.split("=", 1) for line in done.stdout.splitlines()
+                                if line.startswith("WINE"))
+                self.assertEqual(exported, expected)
+
+    def test_a_trace_asked_for(self):
+        self.assertEqual(wine_env.wine_env("/p", "win32", "+relay")["WINEDEBUG"], "+relay")
+        done = sh('. "$1" && wine_env "$2" win32 ""', WINE_ENV, "/p")
+        self.assertIn("WINEDEBUG=-all\n", done.stdout)
+
+    def test_other_width_refused(self):
+        message = "wine env: a prefix is win32 or win64, not 'win16'"
+        for script in ['. "$1" && wine_env /p win16', '. "$1" && wine_env_export /p win16',
+                       '. "$1" && wine_server win16']:
+            with self.subTest(script=script):
+                done = sh(script, WINE_ENV)
+                self.assertEqual((done.returncode, done.stdout, done.stderr.strip()),
+                                 (125, "", message))
+        with self.assertRaises(SystemExit) as refused:
+            wine_env.wine_env("/p", "win16")
+        self.assertEqual(str(refused.exception), message)
+
+
+if __name__ == "__main__":
+    unittest.main()
