@@ -258,7 +258,10 @@ def lintian(build, words, check_lintian):
     """Debian 13's lintian on the three packages, through tests/linux/check_lintian.sh."""
     builds = dict(cross_builds(words), amd64=build)
     with tempfile.TemporaryDirectory() as out, debian.Overlay("trixie-tools") as tree:
+        # The script and the file it sources beside it.
         tree.put("/srv/check_lintian.sh", check_lintian)
+        tree.put("/srv/only_warning.sh",
+                 os.path.join(os.path.dirname(check_lintian), "only_warning.sh"))
         debs = []
         for arch, folder in sorted(builds.items()):
             deb = os.path.basename(make_package(folder, os.path.join(out, arch)))
