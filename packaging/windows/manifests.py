@@ -17,8 +17,6 @@ Usage:
       DIR/winget/manifests/<p>/<Publisher>/usbio2-list/<VERSION>/*.yaml and
       DIR/scoop/usbio2-list.json; BASE holds {version} where the version goes, and the zip is
       BASE/<the zip's name>.
-  manifests.py fact publisher|homepage|download-url DIR
-      prints the fact that manifests written to DIR were made with.
 Exit status: 0 done, 1 the zip is not as expected, 2 a wrong call or a fact refused."""
 
 import hashlib
@@ -203,28 +201,7 @@ def write(zip_path, version, publisher, homepage, base, output):
             f.write(text)
 
 
-def fact(which, folder):
-    """A fact back from manifests that write() put in FOLDER."""
-    with open(os.path.join(folder, "scoop", NAME + ".json"), encoding="utf-8") as f:
-        app = json.load(f)
-    if which == "homepage":
-        return app["homepage"]
-    if which == "download-url":
-        return app["autoupdate"]["url"].rsplit("/", 1)[0].replace("$version", "{version}")
-    found = []
-    for root, _, names in os.walk(os.path.join(folder, "winget")):
-        found += [os.path.join(root, n) for n in names if n.endswith(".locale.en-US.yaml")]
-    if len(found) != 1:
-        raise ValueError("%s: not one en-US locale manifest: %s" % (folder, found))
-    with open(found[0], encoding="utf-8") as f:
-        return yaml.safe_load(f)["Publisher"]
-
-
 def main(argv):
-    if len(argv) == 3 and argv[0] == "fact" and argv[1] in ("publisher", "homepage",
-                                                             "download-url"):
-        print(fact(argv[1], argv[2]))
-        return 0
     options = {"--zip": None, "--version": None, "--publisher": None, "--homepage": None,
                "--download-url": None, "--output": None}
     if not argv or argv[0] != "write" or len(argv) != 1 + 2 * len(options):

@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: MIT
 """The winget and Scoop manifests that packaging/windows/manifests.py writes for this build's
 zip, with example facts: they pass check_manifests.py (the upstream schemas, yamllint and the
-checks no schema makes), the same inputs give the same bytes, the facts can be read back from
-them (as scripts/verify-release does), and facts that cannot make a manifest are refused. Each
+checks no schema makes), the same inputs give the same bytes, and facts that cannot make a
+manifest are refused. Each
 check of check_manifests.py is seen to fail: a table plants one difference at a time in a copy
 and expects the checker's line for it.
 
@@ -192,16 +192,6 @@ class Manifests(unittest.TestCase):
                         preexec_fn=lambda: os.umask(0o077))
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(files_of(again), files_of(self.made))
-
-    def test_the_facts_read_back(self):
-        for name, value in (("publisher", PUBLISHER), ("homepage", HOMEPAGE),
-                            ("download-url", BASE)):
-            with self.subTest(fact=name):
-                done = subprocess.run(
-                    [sys.executable,
-                     os.path.join(SOURCE, "packaging", "windows", "manifests.py"), "fact", name,
-                     self.made], capture_output=True, text=True)
-                self.assertEqual((done.returncode, done.stdout), (0, value + "\n"), done.stderr)
 
     def test_a_publisher_name_with_spaces_forms_the_identifier_without_them(self):
         folder = os.path.join(self.dir, "jane")
