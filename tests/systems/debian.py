@@ -9,12 +9,10 @@ one, so that every test starts from the same tree. Into it go only what the test
 
     python3 tests/systems/debian.py make SYSTEM        # make (or find) a tree, say where
     python3 tests/systems/debian.py run SYSTEM [--put CHROOT_PATH=FILE]... -- COMMAND...
-    python3 tests/systems/debian.py appstream-validate FILE
 
 SYSTEM is one of SYSTEMS: bullseye, bookworm, trixie (the base trees: cmake, g++ and make)
 and trixie-tools (Debian 13 with what its tests run: lintian, appstreamcli, udevadm,
-googletest, ...). `appstream-validate` runs Debian 13's `appstreamcli validate --no-net` on
-FILE and ends with its status. The cache is ${USBIO2_LAB_CACHE:-/var/cache/usbio2-list-lab}/
+googletest, ...). The cache is ${USBIO2_LAB_CACHE:-/var/cache/usbio2-list-lab}/
 systems; each tree's folder name carries a digest of what it is made of, so that a changed
 package list makes a new tree."""
 
@@ -59,11 +57,6 @@ FORMAT = 1
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
 
-def seconds(budget):
-    """A time limit of BUDGET seconds times the load factor (guest/deadline.py)."""
-    return deadline.limit(budget)
-
-
 class SystemError_(Exception):
     """A tree could not be made or entered; the message names the release."""
 
@@ -77,11 +70,6 @@ def cache_root():
             raise SystemError_(f"the cache must lie outside /tmp, /var/tmp, /run and /dev: {root}")
     os.makedirs(root, exist_ok=True)
     return root
-
-
-def release_of(name):
-    system = SYSTEMS[name]
-    return system.get("release") or release_of(system["over"])
 
 
 def describe(name):
@@ -173,7 +161,7 @@ def _make_base(name, partial, log):
     print(f"debian: making {describe(name)} with mmdebstrap in {root}", file=log, flush=True)
     try:
         made = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              text=True, timeout=seconds(780))
+                              text=True, timeout=deadline.limit(780))
     except subprocess.TimeoutExpired as expired:
         raise SystemError_(f"{describe(name)}: mmdebstrap {release} took over "
                            f"{expired.timeout:.0f} s") from None
@@ -209,7 +197,7 @@ def _make_layer(name, partial, log):
     script += "apt-get clean\nrm -f /etc/resolv.conf\n"
     print(f"debian: making {name} over {describe(name)} in {upper}", file=log, flush=True)
     try:
-        made = _enter(layers(system["over"]), upper, work, script, env={}, timeout=seconds(780))
+        made = _enter(layers(system["over"]), upper, work, script, env={}, timeout=deadline.limit(780))
     except subprocess.TimeoutExpired as expired:
         raise SystemError_(f"{describe(name)}: installing {name}'s packages took over "
                            f"{expired.timeout:.0f} s") from None
@@ -283,7 +271,7 @@ class Overlay:
         """Runs SCRIPT with sh -e as root in the tree; returns the CompletedProcess (text).
         TIMEOUT is in seconds before the load factor."""
         return _enter(self.layers, self.upper, self.work, "set -e\n" + script, env or {}, stdin,
-                      seconds(timeout) if timeout else None)
+                      deadline.limit(timeout) if timeout else None)
 
 
 def installed_with_machine(deb, machine, architecture):
@@ -311,24 +299,12 @@ def installed_with_machine(deb, machine, architecture):
         return ran, status.stdout.strip()
 
 
-def appstream_validate(path):
-    """Debian 13's `appstreamcli validate --no-net` on a metainfo file: the CompletedProcess."""
-    with Overlay("trixie-tools") as tree:
-        inside = tree.put("/srv/" + os.path.basename(path), path)
-        return tree.run("exec appstreamcli validate --no-net " + shlex.quote(inside))
-
-
 def main(argv):
     usage = "usage:\n" + __doc__.split("\n\n")[2]
     try:
         if len(argv) == 2 and argv[0] == "make":
             print(os.path.dirname(make(argv[1])[0]))
             return 0
-        if len(argv) == 2 and argv[0] == "appstream-validate":
-            ran = appstream_validate(argv[1])
-            sys.stdout.write(ran.stdout)
-            sys.stderr.write(ran.stderr)
-            return ran.returncode
         if len(argv) >= 3 and argv[0] == "run" and "--" in argv:
             split = argv.index("--")
             puts = argv[2:split]
