@@ -66,7 +66,7 @@ def probe():
 
 
 def which():
-    """The route a command would take: host within the guest, whose kernel runs 32-bit
+    """The route a command takes: host when already in the guest, whose kernel runs 32-bit
     programs."""
     return "host" if os.environ.get("USBIO2_IN_GUEST") else probe()[0]
 
@@ -128,16 +128,12 @@ def main(argv):
         if not quiet:
             print("wine route: " + message, file=sys.stderr, flush=True)
 
+    if options["which"]:
+        print(which())
+        return 0
     if os.environ.get("USBIO2_IN_GUEST"):
-        # Already in the guest, whose kernel runs 32-bit programs.
-        if options["which"]:
-            print("host")
-            return 0
         run_here(command)
     route, why = probe()
-    if options["which"]:
-        print(route)
-        return 0
     if route == "host":
         say("host (%s)" % why)
         run_here(command)
