@@ -35,7 +35,7 @@ GUEST_KERNEL_PARAMETERS = "clocksource=tsc tsc=reliable"
 CLOCKSOURCE = "/sys/devices/system/clocksource/clocksource0/current_clocksource"
 
 # The lab guest's command.
-GUEST_RUN = [os.path.join(ROOT, "guest", "run")]
+GUEST_RUN = [sys.executable, "-m", "guest.run"]
 # The Wine route's, the interpreter's own path into the guest.
 WINE_ROUTE = [sys.executable, "-m", "tools.wine_route"]
 

@@ -32,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 
+from guest import cache
 from tools import wine_env, wine_route
 
 ROOT = wine_route.ROOT
@@ -52,18 +53,6 @@ def die(message):
     raise SystemExit(125)
 
 
-def guest_cache():
-    """The guest cache's folder and the lab user's id, as the guest's preparation
-    (guest/cache.sh) defines them; it makes the folder, or fails saying why."""
-    done = subprocess.run(["bash", "-c", '. "$0" && echo "$guest_lab_uid $guest_cache"',
-                           os.path.join(ROOT, "guest", "cache.sh")],
-                          stdout=subprocess.PIPE, check=False, text=True)
-    if done.returncode != 0:
-        raise SystemExit(done.returncode)
-    uid, cache = done.stdout.rstrip("\n").split(" ", 1)
-    return cache, int(uid)
-
-
 def arch_of(kind):
     if kind not in KINDS:
         die("no prefix kind '%s'" % kind)
@@ -81,7 +70,7 @@ def make(kind, folder):
     prefix = os.path.join(scratch, "prefix")
     run_as = []
     if base == "lab":
-        _, uid = guest_cache()
+        uid = cache.LAB_UID
         os.chown(scratch, uid, uid)
         run_as = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"]
         env = {"PATH": "/usr/bin:/bin", "HOME": scratch}
@@ -154,8 +143,7 @@ def cached(kind):
     if arch != "win32" and installed_version("wine64") is None:
         die("a 64-bit prefix needs wine64 (scripts/install-deps installs it)")
     stamp = "%s %s wine %s recipe %d" % (kind, arch, wine_version.stdout, RECIPE)
-    cache, uid = guest_cache()
-    prefix = os.path.join(cache, "wine-prefixes", kind)
+    prefix = os.path.join(cache.folder(), "wine-prefixes", kind)
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
     # Concurrent callers take turns; a lock of its own, as making one boots a guest, which
     # takes the cache's lock.
@@ -169,7 +157,7 @@ def cached(kind):
                 remove(old)
             os.makedirs(partial)
             if kind.removesuffix("64") == "lab":
-                os.chown(partial, uid, uid)
+                os.chown(partial, cache.LAB_UID, cache.LAB_UID)
             # A 64-bit prefix holds 1.3 GB of DLL copies, 64-bit and 32-bit, which the tmpfs
             # of a served guest (1 GB, half of its memory) cannot: on the guest route it is
             # made in a guest of its own, with room for them.

@@ -18,7 +18,7 @@ stdout instead and runs nothing.
 On the guest route COMMAND runs as root in the caller's current directory with the caller's
 environment; it sees this machine's root read-only and fresh /tmp, /run and /var/tmp, so
 every folder it reads outside the root, or writes, must be shared (--share; the guest cache
-always is). USBIO2_GUEST_SERVER names the spool of a guest already serving (guest/serve);
+always is). USBIO2_GUEST_SERVER names the spool of a guest already serving (guest.serve);
 without it a guest is booted for this one command. The status is COMMAND's, or 125 when
 the route cannot be taken or the guest failed, which it says with the step that failed.
 --memory sizes a guest booted for the command (its /tmp holds half of it); a served guest
@@ -32,7 +32,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The served guest's command (start, exec, stop).
-GUEST_SERVE = [os.path.join(ROOT, "guest", "serve")]
+GUEST_SERVE = [sys.executable, "-m", "guest.serve"]
 LOADER = "/lib/ld-linux.so.2"
 USAGE = ("usage: python3 -m tools.wine_route [--share ro:DIR|rw:DIR]... [--timeout SECONDS] "
          "-- COMMAND...")
@@ -84,13 +84,14 @@ def run_here(command):
 
 def guest(action, *args, **kwargs):
     """The served guest's ACTION; its status."""
-    return subprocess.run(GUEST_SERVE + [action] + list(args), check=False, **kwargs).returncode
+    return subprocess.run(GUEST_SERVE + [action] + list(args), check=False,
+                          env=dict(os.environ, PYTHONPATH=ROOT), **kwargs).returncode
 
 
 def ran(step, status):
     """Ends with STATUS, after saying which step failed when the guest did (125)."""
     if status == 125:
-        print("wine route: failed at: %s (status 125; guest/serve says why above)" % step,
+        print("wine route: failed at: %s (status 125; guest.serve says why above)" % step,
               file=sys.stderr)
     raise SystemExit(status)
 

@@ -13,7 +13,7 @@ presses one.
       (USBIO2_WINEPREFIX: the prefix; USBIO2_WINEARCH: its width, win32 unless set)
 
 Every wait is capped, and each cap is multiplied by the load factor USBIO2_LOAD_FACTOR
-(default 1; guest/deadline.sh). A case that fails for any reason prints one failure line naming it and why.
+(default 1; guest/deadline.py). A case that fails for any reason prints one failure line naming it and why.
 """
 
 import argparse
@@ -30,7 +30,7 @@ import zipfile
 from dataclasses import dataclass, field
 from typing import List
 
-from guest.deadline import limit
+from guest.deadline import scaled as limit
 from tests.wine.simulated_devices import (BOARDS, CaseFolder, Interface, expected_calls,
                                           expected_status, listed, report_text, usb_path)
 from tools import pe_reader, wine_env
