@@ -103,8 +103,8 @@ ACCENTED = Interface("hid#vid_1352&pid_0120#périphérique&über&0&0000"
                      (BOARDS["unit_0120"].vendor, BOARDS["unit_0120"].product, 0x0100))
 
 CASES = [
-    # The real exe on Wine's own HID stack, which holds no unit: "USB-IO2が見つかりません" CR LF
-    # in CP932.
+    # The real exe on Wine's own HID stack, which holds no unit: the no-unit report in CP932
+    # with CR LF, its bytes spelled out here as well as in tests/data/report.
     Case("not_found", 1, platform="wine",
          stdout_hex="5553422d494f3282aa8ca982c282a982e882dc82b982f10d0a"),
     # The same, run from the folder a user unpacks the Windows zip into.
