@@ -111,9 +111,10 @@ bool HoldsLines(const std::vector<std::string>& lines, const std::vector<std::st
   return std::search(lines.begin(), lines.end(), wanted.begin(), wanted.end()) != lines.end();
 }
 
-// A line of the report's bytes as a text shows it: without its line end.
+// A line of the report's bytes as a text shows it: without its line end (LF or CR LF).
 std::string Shown(std::string line) {
   if (line.ends_with("\n")) line.pop_back();
+  if (line.ends_with("\r")) line.pop_back();
   return line;
 }
 
@@ -148,6 +149,18 @@ TEST(UserTexts, ShowTheSameSampleReports) {
       EXPECT_TRUE(HoldsLines(lines, report)) << text.path << " lacks the run:\n"
                                              << report[0] << "\n"
                                              << report.back();
+  }
+}
+
+// Where the locale holds no Japanese, each text names the count line the program prints then:
+// the Windows texts a Western code page's, the others the Linux "C" locale's.
+TEST(UserTexts, ShowTheCountLineWithoutJapanese) {
+  for (const UserText& text : kUserTexts) {
+    const bool windows = std::string(text.path).starts_with("packaging/windows/");
+    const std::string line =
+        Shown(report_text::CountLine(windows ? "windows-cp1252" : "linux-c", 2));
+    EXPECT_NE(Flat(Read(text), text.roff).find(Flat(line, false)), std::string::npos)
+        << text.path << " lacks " << line;
   }
 }
 
