@@ -21,6 +21,8 @@ import tempfile
 import unicodedata
 import unittest
 
+from tests.data import report_text
+
 SOURCE = VERSION = None
 
 # The texts of a release, from scripts/release's defaults to a fully signed one.
@@ -283,7 +285,10 @@ class UserTexts(unittest.TestCase):
 
     def test_one_counter_for_units_and_the_words_of_windows(self):
         text = self.texts["ja", True, True, HOME, BASE]
-        prose = text.replace("USB-IO2の接続数 2個", "")  # the report, as the program prints it
+        # The report, as the program prints it in a Japanese locale.
+        report = report_text.count_line("windows-cp932", 2).decode("cp932").rstrip("\r\n")
+        self.assertIn(report, text)
+        prose = text.replace(report, "")
         self.assertNotIn("個", prose)
         self.assertIn("2 台つながっているとき", text)
         self.assertIn(flat("終了ステータスは 1 です"), flat(text))

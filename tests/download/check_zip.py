@@ -23,6 +23,8 @@ import time
 import unittest
 import zipfile
 
+from tests.data import report_text
+
 BUILD = SOURCE = EXE = VERSION = OUTPUT = None
 
 
@@ -93,11 +95,14 @@ class Download(unittest.TestCase):
             # A digest inside the zip proves nothing, and a signed exe's is not known yet.
             self.assertNotIn(digest, text.lower(), language)
             self.assertIsNone(re.search(r"\b[0-9a-fA-F]{64}\b", text), language + ": a digest")
-            for needed in checks + (VERSION, "usbio2-list.exe", "USB-IO2が見つかりません",
-                           "USB-IO2の接続数 2個", "%ERRORLEVEL%", "$LASTEXITCODE",
-                           "-1073741801", "PowerShell", "cmd", "LICENSE.txt",
-                           "usbio2-list-pause.bat"):
+            for needed in checks + (VERSION, "usbio2-list.exe", "%ERRORLEVEL%", "$LASTEXITCODE",
+                                    "-1073741801", "PowerShell", "cmd", "LICENSE.txt",
+                                    "usbio2-list-pause.bat"):
                 self.assertIn(needed, text, language)
+            # The sample reports, whole lines as the exe prints them in a Japanese locale.
+            for report in (report_text.none("windows-cp932"),
+                           report_text.count_line("windows-cp932", 2)):
+                self.assertIn(report.decode("cp932"), text, language)
             # The build signs nothing unless a release asks it to, so its texts name no
             # signature and no SHA256SUMS.asc.
             for unsaid in ("Authenticode", "SHA256SUMS.asc", "gpg", "署名", "signature"):

@@ -5,10 +5,12 @@
 # which core to be. On an ARM1176 (Raspberry Pi 1, Zero, Zero W) the ARMv7 code dies of SIGILL,
 # which is why the package's preinst refuses that CPU; on a Cortex-A7 (Raspberry Pi 2) it prints
 # the no-unit report (this machine has no unit) and exits 1.
-# Usage: check_arm_cpus.sh TOOL EMULATOR [EMULATOR_ARGUMENT...]
+# Usage: check_arm_cpus.sh REPORT TOOL EMULATOR [EMULATOR_ARGUMENT...]
+# REPORT: the no-unit report's bytes under a UTF-8 locale (tests/data/report/none.linux-utf-8.txt).
 set -eu
-tool=$1
-shift
+report=$1
+tool=$2
+shift 2
 emulator=$1
 shift
 work=$(mktemp -d)
@@ -24,7 +26,7 @@ for cpu in arm1176 cortex-a7; do
     # Killed by the signal: the shell's 128 + 4 (SIGILL), and nothing printed.
     arm1176) [ "$status" = 132 ] && [ ! -s "$work/$cpu.out" ] || fail "$cpu, not SIGILL: $said" ;;
     cortex-a7)
-      [ "$status" = 1 ] && [ "$(cat "$work/$cpu.out")" = "USB-IO2が見つかりません" ] ||
+      [ "$status" = 1 ] && cmp -s "$work/$cpu.out" "$report" ||
         fail "$cpu, not the no-unit report and status 1: $said"
       ;;
   esac

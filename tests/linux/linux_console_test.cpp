@@ -11,13 +11,14 @@
 
 #include "report/console.h"
 #include "report/process_exit.h"
+#include "tests/data/report_text.h"
 #include "tests/linux/child_process.h"
 
 namespace {
 
-// The two messages and a path line, as the report writes them.
-const std::u16string kNotFound = u"USB-IO2が見つかりません\n";
-const std::u16string kCount = u"USB-IO2の接続数 3個\n/dev/hidraw10\n";
+// The two messages (tests/data/report) and a path line, as the report writes them.
+const std::u16string kNotFound = report_text::HostNone();
+const std::u16string kCount = report_text::HostCountLine(3) + u"/dev/hidraw10\n";
 
 struct ConversionCase {
   const char* name;
@@ -27,25 +28,21 @@ struct ConversionCase {
 };
 
 std::vector<ConversionCase> ConversionCases() {
-  const std::string utf8NotFound =
-      "USB-IO2\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a\xe3\x81\xbe\xe3\x81"
-      "\x9b\xe3\x82\x93\n";
-  const std::string utf8Count =
-      "USB-IO2\xe3\x81\xae\xe6\x8e\xa5\xe7\xb6\x9a\xe6\x95\xb0 3\xe5\x80\x8b\n/dev/hidraw10\n";
+  using report_text::CountLine;
+  using report_text::None;
+  const std::string path = "/dev/hidraw10\n";
   return {
-      {"utf8_not_found", "ja_JP.UTF-8", kNotFound, utf8NotFound},
-      {"utf8_count", "ja_JP.UTF-8", kCount, utf8Count},
-      {"c_utf8_count", "C.UTF-8", kCount, utf8Count},
-      {"eucjp_not_found", "ja_JP.EUC-JP", kNotFound,
-       "USB-IO2\xa4\xac\xb8\xab\xa4\xc4\xa4\xab\xa4\xea\xa4\xde\xa4\xbb\xa4\xf3\n"},
-      {"eucjp_count", "ja_JP.EUC-JP", kCount,
-       "USB-IO2\xa4\xce\xc0\xdc\xc2\xb3\xbf\xf4 3\xb8\xc4\n/dev/hidraw10\n"},
+      {"utf8_not_found", "ja_JP.UTF-8", kNotFound, None("linux-utf-8")},
+      {"utf8_count", "ja_JP.UTF-8", kCount, CountLine("linux-utf-8", 3) + path},
+      {"c_utf8_count", "C.UTF-8", kCount, CountLine("linux-utf-8", 3) + path},
+      {"eucjp_not_found", "ja_JP.EUC-JP", kNotFound, None("linux-euc-jp")},
+      {"eucjp_count", "ja_JP.EUC-JP", kCount, CountLine("linux-euc-jp", 3) + path},
       // "C" encodes ASCII only: one "?" per Japanese character, nothing else lost.
-      {"c_not_found", "C", kNotFound, "USB-IO2????????\n"},
-      {"c_count", "C", kCount, "USB-IO2???? 3?\n/dev/hidraw10\n"},
-      {"posix_count", "POSIX", kCount, "USB-IO2???? 3?\n/dev/hidraw10\n"},
+      {"c_not_found", "C", kNotFound, None("linux-c")},
+      {"c_count", "C", kCount, CountLine("linux-c", 3) + path},
+      {"posix_count", "POSIX", kCount, CountLine("linux-c", 3) + path},
       // A locale the system lacks leaves "C" in force.
-      {"missing_locale", "xx_XX.UTF-8", kCount, "USB-IO2???? 3?\n/dev/hidraw10\n"},
+      {"missing_locale", "xx_XX.UTF-8", kCount, CountLine("linux-c", 3) + path},
       // Outside EUC-JP: the euro sign, and a character beyond the BMP as one "?" for its pair.
       {"eucjp_unencodable", "ja_JP.EUC-JP", u"a\u20acb\U0001F600c\n", "a?b?c\n"},
       {"utf8_beyond_bmp", "ja_JP.UTF-8", u"\u20ac\U0001F600\n", "\xe2\x82\xac\xf0\x9f\x98\x80\n"},

@@ -10,6 +10,7 @@
 
 #include "report/process_exit.h"
 #include "report/report_main.h"
+#include "tests/data/report_text.h"
 #include "tests/fakes/counting_heap.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/fake_hidraw_tree.h"
@@ -38,7 +39,8 @@ TEST(LinuxReport, NothingAcceptedReadsAsNotFound) {
   const ChildRun run = RunMain(-1);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.output, "USB-IO2????????\n");
+  // Under "C": tests/data/report's form linux-c.
+  EXPECT_EQ(run.output, report_text::None("linux-c"));
 }
 
 TEST(LinuxReport, UnitsAreCountedAndListed) {
@@ -48,8 +50,8 @@ TEST(LinuxReport, UnitsAreCountedAndListed) {
   const ChildRun run = RunMain(-1);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.output,
-            "USB-IO2???? 2?\n" + tree.root + "/dev/hidraw3\n" + tree.root + "/dev/hidraw12\n");
+  EXPECT_EQ(run.output, report_text::CountLine("linux-c", 2) + tree.root + "/dev/hidraw3\n" +
+                            tree.root + "/dev/hidraw12\n");
 }
 
 // Memory running out while the list is built: no report at all, and an end no count can be

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/data/report_text.h"
 #include "tests/linux/source_file.h"
 
 namespace {
@@ -41,8 +42,11 @@ TEST(Readme, TheJapaneseReadmeShowsTheSameRuns) {
 
 TEST(Readme, TheJapaneseReadmeShowsBothReports) {
   const std::string japanese = ReadSourceFile("README.ja.md");
-  EXPECT_NE(japanese.find("\n> usbio2-list\nUSB-IO2が見つかりません\n```\n"), std::string::npos);
-  EXPECT_NE(japanese.find("\n> usbio2-list\nUSB-IO2の接続数 2個\n\\\\?\\hid#vid_1352&pid_0120#"),
+  // The report's bytes under a UTF-8 locale, as the README is written.
+  const std::string none = report_text::None("linux-utf-8");
+  const std::string two = report_text::CountLine("linux-utf-8", 2);
+  EXPECT_NE(japanese.find("\n> usbio2-list\n" + none + "```\n"), std::string::npos);
+  EXPECT_NE(japanese.find("\n> usbio2-list\n" + two + "\\\\?\\hid#vid_1352&pid_0120#"),
             std::string::npos);
 }
 

@@ -3,7 +3,8 @@
 
 // What users read, held against each other: the READMEs, the zip's two texts and the two man
 // pages state the newest release's version, the same sample reports and the same exit statuses.
-// The reports and statuses are stated here, once, by the test; the version is CHANGELOG.md's
+// The statuses are stated here, once, by the test, the report's lines in tests/data/report (in
+// UTF-8, as the texts are written); the version is CHANGELOG.md's
 // newest release, from CMake (a build between releases fills its own version into the
 // templates, so a template must name no other).
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/data/report_text.h"
 #include "tests/linux/source_file.h"
 
 namespace {
@@ -109,14 +111,22 @@ bool HoldsLines(const std::vector<std::string>& lines, const std::vector<std::st
   return std::search(lines.begin(), lines.end(), wanted.begin(), wanted.end()) != lines.end();
 }
 
-const std::vector<std::string> kNotFound = {"USB-IO2が見つかりません"};
+// A line of the report's bytes as a text shows it: without its line end (LF or CR LF).
+std::string Shown(std::string line) {
+  if (line.ends_with("\n")) line.pop_back();
+  if (line.ends_with("\r")) line.pop_back();
+  return line;
+}
+
+const std::string kNone = Shown(report_text::None("linux-utf-8"));
+const std::string kTwoUnits = Shown(report_text::CountLine("linux-utf-8", 2));
+const std::vector<std::string> kNotFound = {kNone};
 const std::vector<std::string> kTwoOnWindows = {
-    "USB-IO2の接続数 2個",
+    kTwoUnits,
     R"(\\?\hid#vid_1352&pid_0120#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030})",
     R"(\\?\hid#vid_1352&pid_0121#7&2b3c4d5e&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030})",
 };
-const std::vector<std::string> kTwoOnLinux = {"USB-IO2の接続数 2個", "/dev/hidraw2",
-                                              "/dev/hidraw10"};
+const std::vector<std::string> kTwoOnLinux = {kTwoUnits, "/dev/hidraw2", "/dev/hidraw10"};
 
 std::vector<std::string> Prompted(const char* prompt, const std::vector<std::string>& report) {
   std::vector<std::string> lines = {prompt};
@@ -139,6 +149,18 @@ TEST(UserTexts, ShowTheSameSampleReports) {
       EXPECT_TRUE(HoldsLines(lines, report)) << text.path << " lacks the run:\n"
                                              << report[0] << "\n"
                                              << report.back();
+  }
+}
+
+// Where the locale holds no Japanese, each text names the count line the program prints then:
+// the Windows texts a Western code page's, the others the Linux "C" locale's.
+TEST(UserTexts, ShowTheCountLineWithoutJapanese) {
+  for (const UserText& text : kUserTexts) {
+    const bool windows = std::string(text.path).starts_with("packaging/windows/");
+    const std::string line =
+        Shown(report_text::CountLine(windows ? "windows-cp1252" : "linux-c", 2));
+    EXPECT_NE(Flat(Read(text), text.roff).find(Flat(line, false)), std::string::npos)
+        << text.path << " lacks " << line;
   }
 }
 

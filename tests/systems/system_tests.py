@@ -21,13 +21,15 @@ import subprocess
 import sys
 import tempfile
 
+from tests.data import report_text
+
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import debian  # noqa: E402
 import working_tree  # noqa: E402
 
 # The report with no unit connected, in UTF-8 under C.UTF-8.
-NO_UNIT_REPORT = "USB-IO2が見つかりません\n".encode("utf-8")
+NO_UNIT_REPORT = report_text.none("linux-utf-8")
 # What each release builds with: the compiler's major version and CMake's version.
 TOOLCHAINS = {
     "bullseye": ("10", "3.18"),

@@ -31,14 +31,16 @@ from dataclasses import dataclass, field
 from typing import List
 
 from guest.deadline import scaled as limit
+from tests.data import report_text
 from tests.wine.simulated_devices import (BOARDS, CaseFolder, Interface, expected_calls,
-                                          expected_status, listed, report_text, usb_path)
+                                          expected_status, listed, report_bytes, usb_path)
 from tools import pe_reader, wine_env
 
 JAPANESE = "ja_JP.UTF-8"
 # Wine's en-US locale: ANSI code page 1252, console (OEM) code page 437.
 WESTERN = "C.UTF-8"
-ANSI_CODE_PAGE = {JAPANESE: "cp932", WESTERN: "cp1252"}
+# The report's form (tests/data/report) in each locale: its ANSI code page, CR LF line ends.
+REPORT_FORM = {JAPANESE: "windows-cp932", WESTERN: "windows-cp1252"}
 # The server each width of prefix runs on: a 32-bit prefix on the 32-bit server it has always
 # had, a 64-bit one on the 64-bit server that it needs.
 SERVER = {"win32": "wineserver32", "win64": "wineserver64"}
@@ -101,8 +103,8 @@ ACCENTED = Interface("hid#vid_1352&pid_0120#périphérique&über&0&0000"
                      (BOARDS["unit_0120"].vendor, BOARDS["unit_0120"].product, 0x0100))
 
 CASES = [
-    # The real exe on Wine's own HID stack, which holds no unit: "USB-IO2が見つかりません" CR LF
-    # in CP932.
+    # The real exe on Wine's own HID stack, which holds no unit: the no-unit report in CP932
+    # with CR LF, its bytes spelled out here as well as in tests/data/report.
     Case("not_found", 1, platform="wine",
          stdout_hex="5553422d494f3282aa8ca982c282a982e882dc82b982f10d0a"),
     # The same, run from the folder a user unpacks the Windows zip into.
@@ -204,11 +206,10 @@ def run_piped(exe, case, env, stdout=subprocess.PIPE):
     return done.stdout, done.stderr, done.returncode
 
 
-def check_streams(case, expected_text, runs):
-    # A character the code page cannot hold is written as "?", never as a look-alike.
-    expected = expected_text.replace("\n", "\r\n").encode(ANSI_CODE_PAGE[case.locale], "replace")
+def check_streams(case, expected, runs):
     if case.stdout_hex:
-        check("the report's stated bytes against its text", bytes.fromhex(case.stdout_hex), expected)
+        check("the report's stated bytes against its form", bytes.fromhex(case.stdout_hex),
+              expected)
     for how, (stdout, stderr, status) in runs:
         check("standard output (%s)" % how, stdout, expected)
         check("standard error (%s)" % how, stderr, b"")
@@ -292,13 +293,6 @@ def run_on_console(command, case, env, starter=False):
     return lines[1:end], int(lines[end].split("=")[1])
 
 
-def check_screen(lines, expected, code_page):
-    """Each character the locale's code page holds must show as itself, and each one it
-    cannot hold as "?"."""
-    check("screen", lines, [line.encode(code_page, "replace").decode(code_page)
-                            for line in expected])
-
-
 def start_server(env):
     """One Wine server for the cases, started with none of their pipes. A server that a
     case's own wine process starts boots the prefix first and inherits the case's standard
@@ -371,7 +365,7 @@ def run_case(case, exe, download=None):
     env = wine_environment(case, folder)
     start_server(env)
     check("the prefix's Wine server", prefix_servers(prefix), [SERVER[env["WINEARCH"]]])
-    text = report_text(paths)
+    expected = report_bytes(paths, REPORT_FORM[case.locale])
 
     if case.output == "console":
         starter = case.exe == "starter"
@@ -382,10 +376,12 @@ def run_case(case, exe, download=None):
             check("the starter's lines after the report", lines[-3:-1],
                   ["", "usbio2-list exit status: %d" % case.status])
             lines = lines[:-3]
-        check_screen(lines, text.splitlines(), ANSI_CODE_PAGE[case.locale])
+        # The screen shows the code page's bytes: a character it cannot hold as "?".
+        check("screen", lines,
+              expected.decode(report_text.encoding(REPORT_FORM[case.locale])).splitlines())
         check("exit status", status, case.status)
     else:
-        check_streams(case, text, run_redirected(exe, case, env))
+        check_streams(case, expected, run_redirected(exe, case, env))
 
     if case.platform == "wine":
         check("the test DLLs' log of calls on Wine's own platform", folder.calls(), None)

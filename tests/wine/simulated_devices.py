@@ -4,13 +4,15 @@
 setupapi.dll (tests/wine_fakes). A case folder in the Wine prefix holds the device table the
 fakes read, one real file per device that the tool opens with the real CreateFileW, and the
 log of platform calls the fakes write. This module writes the folder and says what the tool
-must print, which calls the fakes must have logged, and what the exit status must be."""
+must print (its messages from tests/data/report), which calls the fakes must have logged, and what the exit status must be."""
 
 import os
 import shutil
 import struct
 from dataclasses import dataclass
 from typing import Optional, Tuple
+
+from tests.data import report_text
 
 HID_GUID = "{4D1E55B2-F16F-11CF-88CB-001111000030}"
 INTERFACE_SUFFIX = "#{4d1e55b2-f16f-11cf-88cb-001111000030}"
@@ -23,8 +25,6 @@ ERROR_INSUFFICIENT_BUFFER = 122
 ERROR_NO_MORE_ITEMS = 259
 ERROR_NO_SUCH_DEVICE_INTERFACE = 0xE0000225
 
-NOT_FOUND = "USB-IO2が見つかりません\n"
-COUNT_LINE = "USB-IO2の接続数 %i個\n"
 
 
 @dataclass(frozen=True)
@@ -167,11 +167,15 @@ def expected_calls(folder, interfaces, set_unobtainable=False):
     return calls
 
 
-def report_text(paths):
-    """The report as text, newlines as the program writes them."""
+def report_bytes(paths, platform):
+    """The report's bytes in the form PLATFORM (tests/data/report): its messages as written
+    there, each path in the form's code page with "?" for a character it cannot hold (never a
+    look-alike), each line ended as the form ends it."""
     if not paths:
-        return NOT_FOUND
-    return COUNT_LINE.replace("%i", str(len(paths))) + "".join(p + "\n" for p in paths)
+        return report_text.none(platform)
+    codec, line_end = report_text.encoding(platform), report_text.line_end(platform)
+    return report_text.count_line(platform, len(paths)) + b"".join(
+        (path + line_end).encode(codec, "replace") for path in paths)
 
 
 def expected_status(paths):
