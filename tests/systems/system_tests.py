@@ -21,10 +21,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import debian  # noqa: E402
-import working_tree  # noqa: E402
+from tests import working_tree
+from tests.systems import debian
 
 # The report with no unit connected, in UTF-8 under C.UTF-8.
 NO_UNIT_REPORT = "USB-IO2が見つかりません\n".encode("utf-8")
