@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The usbio2-list authors
 // SPDX-License-Identifier: MIT
+// Not tests/fakes' counting_heap: its map of blocks makes each heap call cost four times as much.
 
 #pragma once
 

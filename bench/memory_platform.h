@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The usbio2-list authors
 // SPDX-License-Identifier: MIT
+// Not tests/fakes' fake_hid, whose checks and records (a search per open) a benchmark would time.
 
 #pragma once
 

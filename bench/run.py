@@ -159,6 +159,11 @@ def expected_counts(boards):
     return [sum(i in units for i in ids), sum(vid in vendors for vid, _ in ids)]
 
 
+# The peer's arguments: the lab's hidapi lister (tests/lab/linux/hidapi_lister.c) only listing,
+# hid_enumerate(0x1352, 0) once, its count as its status.
+PEER_QUERY = "--count vendor:1352:0000"
+
+
 def lab_rows(timed):
     """The Linux build against hidapi's hid_enumerate on the same real devices in the lab
     guest, with a program that only exits as the floor, for each board set in one guest: the
@@ -171,10 +176,10 @@ def lab_rows(timed):
        stdout=subprocess.DEVNULL)
     sh("cmake", "--build", out_dir, stdout=subprocess.DEVNULL)
     harness = os.path.join(out_dir, "alternate_runs")
-    peer = os.path.join(out_dir, "hidapi_enumerate")
+    peer = os.path.join(out_dir, "hidapi_lister")
     floor = os.path.join(out_dir, "do_nothing")
     sh("g++", "-std=c++20", "-O2", "-o", harness, "bench/alternate_runs.cpp")
-    sh("gcc", "-O2", "-o", peer, "bench/hidapi_enumerate.c", "-lhidapi-hidraw")
+    sh("gcc", "-O2", "-o", peer, "tests/lab/linux/hidapi_lister.c", "-lhidapi-hidraw")
     sh("gcc", "-O2", "-o", floor, "bench/do_nothing_linux.c")
     tool = os.path.join(out_dir, "bin", "usbio2-list")
     profiles = os.path.join(BUILD, "bench", "counts")
@@ -185,12 +190,13 @@ def lab_rows(timed):
     script = 'set -e; export LC_ALL=ja_JP.UTF-8; echo "kernel $(uname -r)"\n'
     for i, (_, boards) in enumerate(LAB_BOARD_SETS):
         script += '"$LAB_BOARDS" set %s\n' % " ".join(boards)
-        script += ('"$1" >/dev/null && s=0 || s=$?; "$2" && p=0 || p=$?; echo "status %d $s $p"\n'
-                   % i)
+        script += ('"$1" >/dev/null && s=0 || s=$?; "$2" %s && p=0 || p=$?; '
+                   'echo "status %d $s $p"\n' % (PEER_QUERY, i))
         if timed:
-            script += '"$4" %d "$1" -- "$2" -- "$3" | sed "s/^/times %d /"\n' % (RUNS, i)
-        script += ('"$5" "$6" set%d %d tool="$1" peer="$2" floor="$3"\n'
-                   % (i, COUNT_REPEATS))
+            script += ('"$4" %d "$1" -- "$2" %s -- "$3" | sed "s/^/times %d /"\n'
+                       % (RUNS, PEER_QUERY, i))
+        script += ('"$5" "$6" set%d %d tool="$1" peer="$2 %s" floor="$3"\n'
+                   % (i, COUNT_REPEATS, PEER_QUERY))
         script += 'echo "clocksource $(cat %s)"\n' % CLOCKSOURCE
     # The guest's /tmp is its own: a checkout there is reached through a share.
     out = subprocess.run(GUEST_RUN + ["--memory", "1024", "--timeout", "3600",

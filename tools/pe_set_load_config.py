@@ -14,7 +14,7 @@ import re
 import struct
 import sys
 
-import pe_reader
+from tools import pe_reader
 
 # GNU ld lists a symbol in its map as "<address> <name>"; on i386 the C name
 # `_load_config_used` may be shown with or without its leading underscore.

@@ -10,12 +10,10 @@ unsigned one.
 
 Usage: pe_unsigned_form.py IN OUT"""
 
-import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pe_reader  # noqa: E402
+from tools import pe_reader
 
 
 def unsigned_form(data):

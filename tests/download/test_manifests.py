@@ -18,7 +18,7 @@ import sys
 import tempfile
 import unittest
 
-from check_manifests import check
+from tests.download.check_manifests import check
 
 SOURCE = ZIP = VERSION = None
 PUBLISHER = "Example"

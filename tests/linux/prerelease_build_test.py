@@ -17,9 +17,9 @@ import tempfile
 import unittest
 import zlib
 
+from tests.working_tree import copy_tree
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
-from working_tree import copy_tree  # noqa: E402
 
 SOURCE = None
 MAINTAINER = "Ada Example <ada@example.org>"

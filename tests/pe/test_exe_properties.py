@@ -14,9 +14,8 @@ import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
-import independent_checksum  # noqa: E402
-import pe_reader  # noqa: E402
+from tests.pe import independent_checksum
+from tools import pe_reader
 
 EXE = os.environ.get("USBIO2_EXE", "build/win32/bin/usbio2-list.exe")
 VERSION = os.environ.get("USBIO2_VERSION", "")  # the build's: x.y.z, or x.y.z~dev

@@ -13,10 +13,8 @@ import struct
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
-import independent_checksum  # noqa: E402
-import pe_reader  # noqa: E402
-import pe_set_load_config  # noqa: E402
+from tests.pe import independent_checksum
+from tools import pe_reader, pe_set_load_config
 
 EXE = os.environ.get("USBIO2_EXE", "build/win32/bin/usbio2-list.exe")
 MAP = os.environ.get("USBIO2_MAP", "build/win32/win32_runtime/usbio2-list.map")

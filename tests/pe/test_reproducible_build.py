@@ -16,10 +16,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-import pe_reader  # noqa: E402
-from working_tree import copy_tree  # noqa: E402
+from tests.working_tree import copy_tree
+from tools import pe_reader
 
 SOURCE = None
 EXE = None

@@ -20,6 +20,8 @@ import sys
 import tempfile
 import unittest
 
+from packaging.windows import manifests
+
 SOURCE = None
 
 HOME = "https://example.org/usbio2-list"
@@ -220,8 +222,6 @@ class PublisherRules(unittest.TestCase):
                         self.assertIn('"%s"' % value, message)
 
     def test_the_manifests_take_the_same_names(self):
-        sys.path.insert(0, os.path.join(SOURCE, "packaging", "windows"))
-        import manifests
         for name, taken in NAMES:
             with self.subTest(name=name):
                 try:

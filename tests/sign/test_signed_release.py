@@ -19,12 +19,9 @@ import tempfile
 import unittest
 import zipfile
 
-from throwaway_keys import PASSPHRASE, PASSWORD, Keys, run
-
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "download"))
-from check_manifests import check  # noqa: E402
-from working_tree import copy_tree  # noqa: E402
+from tests.download.check_manifests import check
+from tests.sign.throwaway_keys import PASSPHRASE, PASSWORD, Keys, run
+from tests.working_tree import copy_tree
 
 # The publisher's facts, which make the release write the winget and Scoop manifests.
 FACTS = {"publisher": "Example", "homepage": "https://example.org/usbio2-list",

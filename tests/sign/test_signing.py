@@ -20,8 +20,9 @@ import tempfile
 import unittest
 import zipfile
 
-from local_tsa import LocalTsa
-from throwaway_keys import PASSPHRASE, PASSWORD, PIN, Keys, run
+from tests.sign.local_tsa import LocalTsa
+from tests.sign.throwaway_keys import PASSPHRASE, PASSWORD, PIN, Keys, run
+from tools import pe_reader
 
 SOURCE = EXE = VERSION = DOWNLOAD = SIGNED_DOWNLOAD = None
 
@@ -34,8 +35,6 @@ exec %s "$@"
 
 
 def pe_read(path):
-    sys.path.insert(0, os.path.join(SOURCE, "tools"))
-    import pe_reader
     with open(path, "rb") as f:
         return pe_reader.read_pe(f.read())
 

@@ -7,8 +7,8 @@ A test never changes a cached tree: it works in an overlay whose upper folder is
 one, so that every test starts from the same tree. Into it go only what the test puts there
 (the source tree, the packages under test); nothing else of this machine.
 
-    python3 tests/systems/debian.py make SYSTEM        # make (or find) a tree, say where
-    python3 tests/systems/debian.py run SYSTEM [--put CHROOT_PATH=FILE]... -- COMMAND...
+    PYTHONPATH=. python3 -m tests.systems.debian make SYSTEM   # make (or find) a tree, say where
+    PYTHONPATH=. python3 -m tests.systems.debian run SYSTEM [--put CHROOT_PATH=FILE]... -- COMMAND...
 
 SYSTEM is one of SYSTEMS: bullseye, bookworm, trixie (the base trees: cmake, g++ and make)
 and trixie-tools (Debian 13 with what its tests run: lintian, appstreamcli, udevadm,

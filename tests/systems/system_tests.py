@@ -21,12 +21,9 @@ import subprocess
 import sys
 import tempfile
 
+from tests import working_tree
 from tests.data import report_text
-
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import debian  # noqa: E402
-import working_tree  # noqa: E402
+from tests.systems import debian
 
 # The report with no unit connected, in UTF-8 under C.UTF-8.
 NO_UNIT_REPORT = report_text.none("linux-utf-8")
