@@ -25,7 +25,8 @@ class Tables(unittest.TestCase):
 
     def test_rows_of_each_lab(self):
         path = self.table("# a comment\n" + HEADER
-                          + "a|1352:0120:S1 1352:0121:S2:2|lab:3|lab:1 root:3||S1=660:root:plugdev||\n"
+                          + "a|1352:0120:S1 1352:0121:S2:2|lab:3|lab:1 root:3|"
+                          + "|S1=660:root:plugdev||\n"
                           + "b||-|root:2|udev||0003:1352:0120|2 10\n")
         self.assertEqual(lab.scenarios("wine", path),
                          [lab.Scenario("a", ("1352:0120:S1", "1352:0121:S2:2"), (("lab", 3),), "",
@@ -35,7 +36,8 @@ class Tables(unittest.TestCase):
                                       (2, 10)))
 
     def test_columns_by_name(self):
-        path = self.table("name|linux|wine|boards|step|modes|uhid|nodes\nc|root:1|-|1352:0120:S||||\n")
+        path = self.table("name|linux|wine|boards|step|modes|uhid|nodes\n"
+                          "c|root:1|-|1352:0120:S||||\n")
         (row,) = lab.scenarios("linux", path)
         self.assertEqual((row.name, row.boards, row.runs), ("c", ("1352:0120:S",), (("root", 1),)))
 

@@ -105,7 +105,8 @@ class Records:
                 live.pop(fields[1], None)
             elif fields[0].startswith("hidraw"):
                 live[fields[0]] = fields[1] if len(fields) > 1 else ""
-        return [(node, *(identity.split(":") + ["", "", ""])[:3]) for node, identity in live.items()]
+        return [(node, *(identity.split(":") + ["", "", ""])[:3])
+                for node, identity in live.items()]
 
     def pads(self, where):
         return [node for node, bus, vid, pid in self.live_pads() if where(bus, vid, pid)]
@@ -211,17 +212,19 @@ def check_trace(records, who, report, status):
     out = records.path(f"strace.{who}")
     printed = read(out + ".out")
     if read_bytes(out + ".out") != report:
-        return f"under strace, the report differs: {lab.oneline(printed.rstrip(chr(10)))}"
+        return "under strace, the report differs: " + lab.oneline(printed.rstrip("\n"))
     if status_of(out + ".status") != status:
         return f"under strace, exit status {read(out + '.status').strip()}"
     log = read(out + ".log")
     for node in [row[0] for row in records.nodes]:
-        if not re.search(r'open(at)?\(.*"/sys/class/hidraw/' + re.escape(node) + '/device/uevent"', log):
+        uevent = r'open(at)?\(.*"/sys/class/hidraw/' + re.escape(node) + '/device/uevent"'
+        if not re.search(uevent, log):
             head = (read_bytes(out + ".log") or b"")[:300].decode("utf-8", "replace")
-            return f"the trace shows no read of {node}'s uevent: {lab.oneline(head.rstrip(chr(10)))}"
+            return (f"the trace shows no read of {node}'s uevent: "
+                    + lab.oneline(head.rstrip("\n")))
     opened = hidraw_opens(log)
     if opened:
-        return f"the tool opened a hidraw node: {lab.oneline(chr(10).join(opened))}"
+        return "the tool opened a hidraw node: " + ";".join(opened)
     return ""
 
 
@@ -323,7 +326,7 @@ def judge_cross(records, who, arch):
         return f"it wrote to stderr: {oneline_of(err)}"
     opened = hidraw_opens(read(records.path(f"cross.{arch}.strace.{who}.log")))
     if opened:
-        return f"it opened a hidraw node: {lab.oneline(chr(10).join(opened))}"
+        return "it opened a hidraw node: " + ";".join(opened)
     return ""
 
 
@@ -381,7 +384,8 @@ def cross_tools(words, work):
             lab.die(f"no emulator known for {arch}")
         triplet, qemu = EMULATORS[arch]
         if not os.path.isfile(path):
-            lab.die(f"no {arch} tool at {path}: build preset linux-{arch} first (scripts/test does)")
+            lab.die(f"no {arch} tool at {path}: "
+                    f"build preset linux-{arch} first (scripts/test does)")
         if not os.access(f"/usr/bin/{qemu}", os.X_OK) or not os.path.isdir(f"/usr/{triplet}"):
             lab.die(f"no /usr/bin/{qemu} or /usr/{triplet} (scripts/install-deps installs them)")
         shutil.copy(path, os.path.join(work, f"usbio2-list.{arch}"))
@@ -474,7 +478,8 @@ def run(args, work):
 
 def main(args):
     if len(args) < 4:
-        lab.die("usage: run_lab_linux TOOL HIDAPI_LISTER UHID_DEVICES BUILD_DIR [ARCH=CROSS_TOOL...]")
+        lab.die("usage: run_lab_linux TOOL HIDAPI_LISTER UHID_DEVICES BUILD_DIR "
+                "[ARCH=CROSS_TOOL...]")
     work = lab.make_work("usbio2-lab-linux")
     try:
         return run(args, work)
