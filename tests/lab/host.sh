@@ -1,36 +1,26 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
-# shellcheck shell=bash
-# What the two lab runners share on this machine (bash): the guest's cache, the common
-# helpers (lab.sh), the scenario table, the work directory and the guest run.
+# shellcheck shell=bash disable=SC2034 # sets variables for the scripts that source it
+# The labs' shared host-side code (tests/lab/lab.py) for the runners still in bash: the
+# guest's cache, the common helpers (lab.sh), the scenario table, the work directory and the
+# guest run.
 labs_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$labs_dir/../.." && pwd)
 # shellcheck source-path=SCRIPTDIR source=../../guest/cache.sh
 source "$root/guest/cache.sh"
-lab_table=$root/tests/sample_boards.tsv
-# shellcheck source=lab.sh
+lab_table=$root/tests/data/boards.tsv
+lab_py() { PYTHONPATH="$root" python3 -m tests.lab.lab "$@"; }
+lab_units=$(lab_py units) || exit 125
+# shellcheck source-path=SCRIPTDIR source=lab.sh
 source "$labs_dir/lab.sh"
 
 # lab_scenarios LAB: the rows of the scenario table that LAB (wine or linux) runs, in order,
-# as "name|boards|runs|step|modes|pads|nodes" with LAB's runs (WHO:COUNT words).
-lab_scenarios() {
-    awk -F'|' -v lab="$1" '
-        /^#/ || !NF { next }
-        NF != 8 { print "lab: a scenario row without 8 fields: " $0 > "/dev/stderr"; exit 1 }
-        { runs = lab == "wine" ? $3 : $4 }
-        runs == "" { print "lab: no " lab " runs in row " $1 > "/dev/stderr"; exit 1 }
-        runs != "-" { print $1 "|" $2 "|" runs "|" $5 "|" $6 "|" $7 "|" $8 }' "$labs_dir/scenarios" ||
-        guest_die "the scenario table cannot be read"
-}
+# as "name|boards|runs|step|modes|uhid|nodes" with LAB's runs (WHO:COUNT words).
+lab_scenarios() { lab_py scenarios "$1" || exit 125; }
 
 # lab_make_work PREFIX: makes the work directory (lab_work) with what every guest-side script
-# sources: lab.sh, the board table, the deadlines (guest/deadline.sh) and the Wine environment
-# (tools/wine-env.sh, with its Python face) beside it.
-lab_make_work() {
-    lab_work=$(mktemp -d "/tmp/$1.XXXXXX")
-    cp "$labs_dir/lab.sh" "$lab_table" "$root/guest/deadline.sh" "$root/tools/wine-env.sh" \
-        "$root/tools/wine_env.py" "$lab_work/"
-}
+# sources.
+lab_make_work() { lab_work=$(lab_py work "$1") || exit 125; }
 
 # lab_guest TIMEOUT GUEST_RUN_ARGS...: guest/run with a time-out (USBIO2_LAB_GUEST_TIMEOUT
 # when set); when the guest fails, says so and exits 125 with no scenario judged.

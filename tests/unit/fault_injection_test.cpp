@@ -17,6 +17,7 @@
 
 #include "discovery/device_finder.h"
 #include "discovery/device_path_list.h"
+#include "tests/data/report_text.h"
 #include "tests/fakes/counting_heap.h"
 #include "tests/fakes/fake_hid_platform.h"
 #include "tests/sample_boards.h"
@@ -235,13 +236,13 @@ TEST(FaultInjection, ReportAtEachAllocationRefusedPrintsNothingAndReleasesAll) {
     std::int32_t status;
   } machines[] = {
       {"six interfaces", kTable,
-       u"USB-IO2の接続数 3個\n"
-       u"\\\\?\\hid#vid_1352&pid_0120#7&1a2b3c4d&0&0000#{4d1e55b2}\n"
-       u"\\\\?\\hid#ユニット#{4d1e55b2}\n"
-       u"u\n",
+       report_text::HostCountLine(3) +
+           u"\\\\?\\hid#vid_1352&pid_0120#7&1a2b3c4d&0&0000#{4d1e55b2}\n"
+           u"\\\\?\\hid#ユニット#{4d1e55b2}\n"
+           u"u\n",
        3},
       {"two units after mice", kTwoUnitsAfterMice,
-       u"USB-IO2の接続数 2個\n\\\\?\\hid#unit0\n\\\\?\\hid#unit1\n", 2},
+       report_text::HostCountLine(2) + u"\\\\?\\hid#unit0\n\\\\?\\hid#unit1\n", 2},
   };
   for (const auto& machine : machines) {
     const std::size_t allocations = CleanWalkAllocations(machine.rows).size();

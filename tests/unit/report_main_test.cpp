@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/console_text.h"
+#include "tests/data/report_text.h"
 #include "tests/fakes/counting_heap.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/fakes/fake_hid_platform.h"
@@ -47,12 +48,14 @@ struct ReportCase {
 };
 
 TEST(Report, ExactTextAndStatus) {
+  using report_text::HostCountLine;
+  using report_text::HostNone;
   const ReportCase cases[] = {
-      {"no unit", Units(0), u"USB-IO2が見つかりません\n", 1, true},
-      {"set unobtainable", {{}, true}, u"USB-IO2が見つかりません\n", 1, true},
-      {"one unit", Units(1), u"USB-IO2の接続数 1個\n\\\\?\\hid#unit0\n", 1, false},
+      {"no unit", Units(0), HostNone(), 1, true},
+      {"set unobtainable", {{}, true}, HostNone(), 1, true},
+      {"one unit", Units(1), HostCountLine(1) + u"\\\\?\\hid#unit0\n", 1, false},
       {"three units", Units(3),
-       u"USB-IO2の接続数 3個\n\\\\?\\hid#unit0\n\\\\?\\hid#unit1\n\\\\?\\hid#unit2\n", 3, false},
+       HostCountLine(3) + u"\\\\?\\hid#unit0\n\\\\?\\hid#unit1\n\\\\?\\hid#unit2\n", 3, false},
   };
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,12 +84,12 @@ TEST(Report, ArgumentsChangeNothing) {
 
 TEST(ConsoleText, FormatsTheCountInSignedDecimal) {
   struct Row {
-    const char16_t* format;
+    std::u16string format;
     std::int32_t value;
     std::u16string text;
   };
   const Row rows[] = {
-      {u"USB-IO2の接続数 %i個\n", 100, u"USB-IO2の接続数 100個\n"},
+      {report_text::HostCountLine(u"%i"), 100, report_text::HostCountLine(100)},
       {u"%i", 0, u"0"},
       {u"%i", -7, u"-7"},
       {u"[%i]", 2147483647, u"[2147483647]"},
@@ -96,7 +99,7 @@ TEST(ConsoleText, FormatsTheCountInSignedDecimal) {
   };
   for (const Row& row : rows) {
     fake_console::Reset();
-    PrintFormatted(row.format, row.value);
+    PrintFormatted(row.format.c_str(), row.value);
     EXPECT_EQ(fake_console::Output(), row.text) << row.value;
   }
 }
