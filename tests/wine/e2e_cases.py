@@ -14,7 +14,7 @@ presses one.
       (USBIO2_WINEPREFIX: the prefix; USBIO2_WINEARCH: its width, win32 unless set)
 
 Every wait is capped, and each cap is multiplied by the load factor USBIO2_LOAD_FACTOR
-(default 1; guest/deadline.sh). A case that fails for any reason prints one failure line naming it and why.
+(default 1; guest/deadline.py). A case that fails for any reason prints one failure line naming it and why.
 """
 
 import argparse
@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "guest"))
 
 import pe_reader  # noqa: E402
 import wine_env  # noqa: E402
-from deadline import limit  # noqa: E402
+from deadline import scaled as limit  # noqa: E402
 from simulated_devices import (BOARDS, CaseFolder, Interface, expected_calls,  # noqa: E402
                                expected_status, listed, report_text, usb_path)
 
