@@ -49,7 +49,9 @@ import sys
 import threading
 import time
 
+from guest import cache
 from tests.data import report_text
+from tests.lab import lab
 from tools import pe_reader, wine_env
 
 GADGETS = "/sys/kernel/config/usb_gadget"
@@ -231,7 +233,7 @@ def stalled(stalls, start, end):
 def wine_environment(config, debug):
     """The project's Wine environment (tools/wine-env.sh) in the session's prefix, on its own
     server, which the session starts first, with WINEDEBUG=DEBUG."""
-    return dict(wine_env.wine_env(config["guest_prefix"], config["arch"], debug),
+    return dict(wine_env.environment(config["arch"], config["guest_prefix"], debug),
                 PATH="/usr/bin:/bin", HOME="/root", LC_ALL="ja_JP.UTF-8")
 
 
@@ -473,23 +475,6 @@ def wine_call_open(trace, image):
     return None
 
 
-def unit_identities(table):
-    """The "vid:pid" of every unit in the tests' board table, by its header's column names."""
-    units, column = set(), None
-    for line in read_text(table).splitlines():
-        if line.startswith("#") or not line.strip():
-            continue
-        fields = line.rstrip("\n").split("\t")
-        if column is None:
-            column = {name: i for i, name in enumerate(fields)}
-            continue
-        if fields[column["unit"]] == "yes":
-            units.add(f"{fields[column['vid']]}:{fields[column['pid']]}")
-    if not units:
-        raise SystemExit(f"churn: no unit in {table}")
-    return units
-
-
 def read_events(records):
     events = []
     for line in read_text(f"{records}/events.log").splitlines():
@@ -589,7 +574,7 @@ def is_unit_on_usb(identity, units):
 def judge(records, table):
     config = read_json(f"{records}/config.json")
     build = config["build"]
-    units = unit_identities(table)
+    units = set(lab.units(table))
     events = read_events(records)
     holders = node_holders(events)
     # Wine writes the serial in lower case; each board's own identity.
@@ -662,63 +647,8 @@ def judge(records, table):
 # ----------------------------------------------------------------------------------------
 # The churn itself, on this machine: the guest, then the judge.
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BOARD_TABLE = os.path.join(ROOT, "tests", "sample_boards.tsv")
-# The unprivileged user that runs the labs' programs in the guest (guest/cache.sh).
-LAB_UID = 4946
-GUEST_RUN = os.path.join(ROOT, "guest", "run")
-
-
-def die(message):
-    print(f"guest: {message}", file=sys.stderr)
-    sys.exit(125)
-
-
-def install_deps():
-    """Wine and the Japanese locale come with the project's own dependencies."""
-    if subprocess.run([f"{ROOT}/scripts/install-deps"], stdout=sys.stderr,
-                      check=False).returncode != 0:
-        die("cannot install the dependencies")
-
-
-def wine_prefix(*args):
-    """The path tools/wine-prefix prints for ARGS."""
-    done = subprocess.run([f"{ROOT}/tools/wine-prefix", *args], stdout=subprocess.PIPE,
-                          text=True, check=False)
-    if done.returncode != 0:
-        die("no Wine prefix for the lab")
-    return done.stdout.strip()
-
-
-def guest_udev_root():
-    """Debian's udev, extracted into the guest cache (guest/cache.sh), for the guest."""
-    done = subprocess.run(["bash", "-c", 'source "$0" && guest_lock && guest_udev && guest_unlock'
-                           ' && printf %s "$guest_udev_root"', f"{ROOT}/guest/cache.sh"],
-                          stdout=subprocess.PIPE, text=True, check=False)
-    if done.returncode != 0:
-        sys.exit(125)
-    return done.stdout
-
-
-def make_work(prefix):
-    """A fresh work folder in /tmp, named as mktemp names it (the guest-failure check finds the
-    records it keeps by that name)."""
-    return subprocess.run(["mktemp", "-d", f"/tmp/{prefix}.XXXXXX"], stdout=subprocess.PIPE,
-                          text=True, check=True).stdout.strip()
-
-
-def run_guest(timeout, work, shares, command):
-    """guest/run with a time-out (USBIO2_LAB_GUEST_TIMEOUT when set); when the guest fails,
-    says so and exits 125."""
-    timeout = os.environ.get("USBIO2_LAB_GUEST_TIMEOUT") or str(timeout)
-    start = time.monotonic()
-    status = subprocess.run([GUEST_RUN, "--timeout", timeout, "--work", work,
-                             *[a for share in shares for a in ("--share", share)], "--",
-                             *command], check=False).returncode
-    print(f"lab: guest ran for {time.monotonic() - start:.0f} s", flush=True)
-    if status != 0:
-        print(f"FAIL lab: the guest failed (status {status}); no scenario ran to its end")
-        sys.exit(125)
+# The Wine prefixes, each made once through the Wine route.
+WINE_PREFIX = [sys.executable, "-m", "tools.wine_prefix"]
 USAGE = ("usage: churn [--long] [--seed N] [--runs N] [--interval MIN:MAX] [--hold MS] "
          "linux TOOL | [--no-udev] wine EXE LISTER BUILD_DIR")
 BOARDS = ["1352:0120:CHURN-0120", "1352:0121:CHURN-0121", "1352:0122:CHURN-0122",
@@ -744,13 +674,13 @@ def parse_options(args):
             options[args[0][2:]] = args[1]
             args = args[2:]
         else:
-            die(USAGE)
+            lab.die(USAGE)
     if args[:1] == ["linux"] and len(args) != 2:
-        die("usage: churn [options] linux TOOL")
+        lab.die("usage: churn [options] linux TOOL")
     if args[:1] == ["wine"] and len(args) != 4:
-        die("usage: churn [options] wine EXE LISTER BUILD_DIR")
+        lab.die("usage: churn [options] wine EXE LISTER BUILD_DIR")
     if args[:1] not in (["linux"], ["wine"]):
-        die(USAGE)
+        lab.die(USAGE)
     options["build"], options["files"] = args[0], args[1:]
     # The Linux tool against the fastest re-plugging; Wine at the pace its device host
     # survives (see the README: a board re-plugged or pulled again while Wine still sets it up
@@ -764,8 +694,24 @@ def parse_options(args):
             re.fullmatch(r"[0-9]+", options["seed"]) and
             re.fullmatch(r"[0-9]+:[0-9]+", options["interval"]) and
             re.fullmatch(r"[0-9]+", options["hold"])):
-        die("runs, seed, interval and hold must be numbers")
+        lab.die("runs, seed, interval and hold must be numbers")
     return options
+
+
+def install_deps():
+    """Wine and the Japanese locale come with the project's own dependencies."""
+    if subprocess.run([os.path.join(lab.ROOT, "scripts", "install-deps")], stdout=sys.stderr,
+                      check=False).returncode != 0:
+        lab.die("cannot install the dependencies")
+
+
+def wine_prefix(*args):
+    """The path the Wine prefixes' tool prints for ARGS."""
+    done = subprocess.run([*WINE_PREFIX, *args], stdout=subprocess.PIPE, text=True,
+                          env=dict(os.environ, PYTHONPATH=lab.ROOT), check=False)
+    if done.returncode != 0:
+        lab.die("no Wine prefix for the lab")
+    return done.stdout.strip()
 
 
 def prepare(options, work):
@@ -785,7 +731,10 @@ def prepare(options, work):
     prefix = os.path.join(os.path.abspath(build_dir), "churn-prefix")
     wine_prefix("--guest-only", "lab", prefix)
     subprocess.run(["chown", "-R", "-h", "0:0", prefix], check=True)
-    udev_root = guest_udev_root() if options["udev"] else ""
+    udev_root = ""
+    if options["udev"]:
+        with cache.lock():
+            udev_root = cache.udev()
     return {"exe": f"{work}/usbio2-list.exe", "lister": f"{work}/hid_lister.exe",
             "prefix": prefix, "arch": "win32", "guest_prefix": "/tmp/churn-prefix",
             "udev_root": udev_root, "session_debug": "warn+hid,+seh", "run_debug": "+relay",
@@ -795,7 +744,7 @@ def prepare(options, work):
 def churn(args):
     """The whole churn; its exit status."""
     options = parse_options(args)
-    work = make_work("usbio2-churn")
+    work = lab.make_work("usbio2-churn")
     os.chmod(work, 0o755)  # the lab user runs the Linux tool from here
     ok = False
     try:
@@ -806,7 +755,7 @@ def churn(args):
         runs = int(options["runs"])
         config = {"build": options["build"], "seed": int(options["seed"]), "runs": runs,
                   "interval_ms": [low, high], "boards": BOARDS, "hold_ms": int(options["hold"]),
-                  "churn_at_start": options["at_start"], "uid": LAB_UID, "run_timeout": 10,
+                  "churn_at_start": options["at_start"], "uid": cache.LAB_UID, "run_timeout": 10,
                   **programs}
         with open(f"{records}/config.json", "w", encoding="utf-8") as f:
             json.dump(config, f, indent=1)
@@ -814,10 +763,12 @@ def churn(args):
               f"each board held {options['hold']} ms at least, seed {options['seed']}", flush=True)
         started = time.monotonic()
         # The guest runs this module from the source tree, shared read-only.
-        run_guest(300 + runs * 12, work, [f"ro:{ROOT}", *shares],
-                      ["env", f"PYTHONPATH={ROOT}", "python3", "-m", "tests.lab.churn", "guest",
-                       records])
-        if judge(records, BOARD_TABLE) != 0:
+        shares = [f"ro:{lab.ROOT}", *shares]
+        lab.run_guest(300 + runs * 12,
+                      ["--work", work, *[a for share in shares for a in ("--share", share)],
+                       "--", "env", f"PYTHONPATH={lab.ROOT}", "python3", "-m", "tests.lab.churn",
+                       "guest", records])
+        if judge(records, lab.BOARDS) != 0:
             return 1
         print(f"churn: {time.monotonic() - started:.0f} s in all")
         ok = True

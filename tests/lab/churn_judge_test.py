@@ -7,14 +7,13 @@ every rule and name each rule a run breaks, for the Linux tool's reports and the
 import contextlib
 import io
 import json
-import os
 import tempfile
 import unittest
 
 from tests.data import report_text
-from tests.lab import churn
+from tests.lab import churn, lab
 
-TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample_boards.tsv")
+TABLE = lab.BOARDS
 BOARDS = ["1352:0120:CHURN-0120", "1352:0121:CHURN-0121", "1352:0122:CHURN-0122"]
 GUID = "{4d1e55b2-f16f-11cf-88cb-001111000030}"
 
