@@ -4,8 +4,8 @@
 """The harness's settings, each defined once: the load factor's reader (guest/deadline.py) as
 the Python scripts, the configuration (cmake/load_factor.cmake) and the guest (the factor the
 host hands it, and guest/deadline.sh's waits scaled by it) see it, and the lab's uhid_devices
-(given its wait, argv[1]); and the Wine environment (tools/wine-env.sh) as the shell and Python
-callers (tools/wine_env.py) see it.
+(given its wait, argv[1]); and the Wine environment (tools/wine_env.py) as the Python callers
+and, through its command line, the shell ones see it.
 
     harness_settings_test.py [UHID_DEVICES]
 """
@@ -24,7 +24,6 @@ from tools import wine_env
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEADLINE = os.path.join(ROOT, "guest", "deadline.sh")
-WINE_ENV = os.path.join(ROOT, "tools", "wine-env.sh")
 UHID_DEVICES = sys.argv.pop(1) if len(sys.argv) > 1 else None
 
 # USBIO2_LOAD_FACTOR (None: unset) -> the factor read, 30 s scaled, and 3 s scaled in
@@ -175,35 +174,57 @@ EXPECTED_WINE = {
 }
 
 
+def wine_env_command(*args, env=None):
+    """The environment's command line, as the shell scripts run it."""
+    return subprocess.run([sys.executable, "-m", "tools.wine_env"] + list(args),
+                          env=dict(env or os.environ, PYTHONPATH=ROOT),
+                          capture_output=True, text=True, check=False)
+
+
 class WineEnvironment(unittest.TestCase):
-    def test_each_width_in_shell_and_python(self):
+    def test_each_width_in_python_and_shell(self):
         for arch, expected in EXPECTED_WINE.items():
             with self.subTest(arch=arch):
-                self.assertEqual(wine_env.wine_env("/srv/a prefix", arch), expected)
+                self.assertEqual(wine_env.environment(arch, "/srv/a prefix"), expected)
+                self.assertEqual(wine_env.server(arch), expected["WINESERVER"])
+                # NAME=VALUE lines, in the order stated.
+                done = wine_env_command(arch, "/srv/a prefix")
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                self.assertEqual(done.stdout.splitlines(),
+                                 ["%s=%s" % item for item in expected.items()])
                 # Exported into a shell with nothing of the caller's Wine settings left.
-                done = sh('. "$1" && wine_env_export "$2" "$3" && env', WINE_ENV,
-                          "/srv/a prefix", arch,
-                          env=dict(os.environ, WINEDEBUG="+relay", WINEARCH="win16"))
+                caller = dict(os.environ, WINEDEBUG="+relay", WINEARCH="win16")
+                exports = wine_env_command("--shell", arch, "/srv/a prefix", env=caller).stdout
+                done = sh('eval "$1" && env', exports, env=caller)
                 exported = dict(line.split("=", 1) for line in done.stdout.splitlines()
                                 if line.startswith("WINE"))
                 self.assertEqual(exported, expected)
 
     def test_a_trace_asked_for(self):
-        self.assertEqual(wine_env.wine_env("/p", "win32", "+relay")["WINEDEBUG"], "+relay")
-        done = sh('. "$1" && wine_env "$2" win32 ""', WINE_ENV, "/p")
-        self.assertIn("WINEDEBUG=-all\n", done.stdout)
+        self.assertEqual(wine_env.environment("win32", "/p", "+relay")["WINEDEBUG"], "+relay")
+        self.assertEqual(wine_env.environment("win32", "/p", "")["WINEDEBUG"], "-all")
+        self.assertIn("WINEDEBUG=+relay,+snoop\n",
+                      wine_env_command("win32", "/p", "+relay,+snoop").stdout)
+        self.assertIn("WINEDEBUG=-all\n", wine_env_command("win32", "/p", "").stdout)
+
+    def test_wine_builtins_asked_for(self):
+        # Over the prefix's per-application overrides, with the prompts still off.
+        self.assertEqual(
+            wine_env.environment("win64", "/p", builtin=("hid", "setupapi"))["WINEDLLOVERRIDES"],
+            "mscoree,mshtml=;hid,setupapi=b")
 
     def test_other_width_refused(self):
         message = "wine env: a prefix is win32 or win64, not 'win16'"
-        for script in ['. "$1" && wine_env /p win16', '. "$1" && wine_env_export /p win16',
-                       '. "$1" && wine_server win16']:
-            with self.subTest(script=script):
-                done = sh(script, WINE_ENV)
+        for args in (["win16", "/p"], ["--shell", "win16", "/p"]):
+            with self.subTest(args=args):
+                done = wine_env_command(*args)
                 self.assertEqual((done.returncode, done.stdout, done.stderr.strip()),
                                  (125, "", message))
-        with self.assertRaises(SystemExit) as refused:
-            wine_env.wine_env("/p", "win16")
-        self.assertEqual(str(refused.exception), message)
+        for call in (lambda: wine_env.environment("win16", "/p"),
+                     lambda: wine_env.server("win16")):
+            with self.assertRaises(SystemExit) as refused:
+                call()
+            self.assertEqual(str(refused.exception), message)
 
 
 if __name__ == "__main__":
