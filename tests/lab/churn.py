@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 """Boards that come and go: in one lab guest, four boards (a 0120 unit, a 0121 unit, a 0122
@@ -231,7 +230,7 @@ def stalled(stalls, start, end):
 
 
 def wine_environment(config, debug):
-    """The project's Wine environment (tools/wine-env.sh) in the session's prefix, on its own
+    """The project's Wine environment (tools.wine_env) in the session's prefix, on its own
     server, which the session starts first, with WINEDEBUG=DEBUG."""
     return dict(wine_env.environment(config["arch"], config["guest_prefix"], debug),
                 PATH="/usr/bin:/bin", HOME="/root", LC_ALL="ja_JP.UTF-8")
