@@ -6,26 +6,23 @@ interfaces (the tests' hid.dll and setupapi.dll, tests/wine_fakes, which answer 
 and open one real file per interface). Every call from the exe's own image is counted from
 Wine's trace: relay for Wine's DLLs, snoop for the test DLLs, both limited by RelayInclude to
 the DLLs the exe imports from and what they forward to. Runs where Wine runs (bench/run calls
-it through tools/wine-route) in the prefix that USBIO2_WINEPREFIX names, laid out by
-tests/wine/make-prefix.sh, with the Wine cases' environment and server; prints one JSON
+it through tools.wine_route) in the prefix that USBIO2_WINEPREFIX names, laid out by
+tests.wine.make_prefix, with the Wine cases' environment and server; prints one JSON
 object: interfaces -> {"Module.Function": calls}.
 
-  exe_calls.py EXE INTERFACES...
+  python3 -m bench.exe_calls EXE INTERFACES...
 """
 
 import json
-import os
 import re
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "wine"))
-sys.path.insert(0, os.path.join(HERE, "..", "tools"))
-import e2e_cases  # noqa: E402 pylint: disable=wrong-import-position
-import pe_reader  # noqa: E402 pylint: disable=wrong-import-position
-import simulated_devices  # noqa: E402 pylint: disable=wrong-import-position
+from tests.wine import e2e_cases, simulated_devices
+from tools import pe_reader
 
+# Wine's calls (relay) and the test DLLs' (snoop), within RELAY_INCLUDE.
+TRACE = "+relay,+snoop"
 RELAY_INCLUDE = "kernel32.*;kernelbase.*;ntdll.*;hid.*;setupapi.*"
 # A call in the trace: relay writes "Call", snoop "CALL"; the caller's address ends the line.
 CALL = re.compile(r"^[0-9a-f]{4}:(?:Call|CALL) ([\w]+)\.(\w+)\(.*\bret=([0-9a-f]{8})$")
@@ -38,6 +35,7 @@ def interfaces(count):
 
 
 def calls_of_run(exe, image, env):
+    """The calls from IMAGE, the exe's own, in a run traced with ENV."""
     trace = subprocess.run(["wine", exe], env=env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300,
                            check=False).stderr.decode("utf-8", "replace")
@@ -57,6 +55,7 @@ def main():
     image = (info["image_base"], info["image_base"] + info["image_size"])
     env = e2e_cases.wine_environment(e2e_cases.Case("calls", 0), None)
     e2e_cases.start_server(env)
+    traced = e2e_cases.wine_environment(e2e_cases.Case("calls", 0), None, TRACE)
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude",
                     "/d", RELAY_INCLUDE, "/f"], env=env, check=True, **quiet)
@@ -64,8 +63,7 @@ def main():
     for count in counts:
         folder = simulated_devices.CaseFolder(env["WINEPREFIX"], "calls-%d" % count)
         folder.install(interfaces(count))
-        result[count] = calls_of_run(exe, image, dict(env, USBIO2_FAKE_CASE=folder.windows,
-                                                      WINEDEBUG="+relay,+snoop"))
+        result[count] = calls_of_run(exe, image, dict(traced, USBIO2_FAKE_CASE=folder.windows))
     json.dump(result, sys.stdout)
     return 0
 

@@ -4,9 +4,9 @@
 """Times whole Wine runs of several exes, alternated round by round, in one prefix whose
 server is kept alive with Wine's own services started through it, so that every run pays
 the same start-up and none of them waits for the services. Runs where Wine runs (bench/run
-calls it through tools/wine-route); prints one JSON object: exe path -> seconds per run.
+calls it through tools.wine_route); prints one JSON object: exe path -> seconds per run.
 
-  wine_runs.py PREFIX RUNS EXE...
+  python3 -m bench.wine_runs PREFIX RUNS EXE...
 """
 
 import json
@@ -15,15 +15,14 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-import wine_env  # noqa: E402 pylint: disable=wrong-import-position
+from tools import wine_env
 
 
 def main():
     prefix, runs, exes = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    # The project's Wine environment (tools/wine-env.sh) in the 32-bit prefix, on its own
+    # The project's Wine environment (tools.wine_env) in the 32-bit prefix, on its own
     # server, started here before any Wine process.
-    env = dict(os.environ, LC_ALL="ja_JP.UTF-8", **wine_env.wine_env(prefix, "win32"))
+    env = dict(os.environ, LC_ALL="ja_JP.UTF-8", **wine_env.environment("win32", prefix))
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     server = subprocess.Popen([env["WINESERVER"], "-p", "-f"], env=env, **quiet)
     try:

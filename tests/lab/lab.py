@@ -46,7 +46,7 @@ LABS = os.path.join(ROOT, "tests", "lab")
 BOARDS = os.path.join(ROOT, "tests", "data", "boards.tsv")
 SCENARIOS = os.path.join(ROOT, "tests", "data", "lab_scenarios.txt")
 # The guest's one entry point.
-GUEST_RUN = [os.path.join(ROOT, "guest", "run")]
+GUEST_RUN = [sys.executable, "-m", "guest.run"]
 # What the guest-side scripts source from the work directory, when this tree has it.
 GUEST_SIDE = [os.path.join(LABS, "lab.sh"),
               os.path.join(ROOT, "guest", "deadline.sh"),

@@ -27,8 +27,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "guest"))
-import deadline  # noqa: E402 pylint: disable=wrong-import-position
+from guest import deadline
 
 MIRROR = "http://deb.debian.org/debian"
 # What the build on a device needs, as the README says: a C++ compiler, CMake and make.
@@ -161,7 +160,7 @@ def _make_base(name, partial, log):
     print(f"debian: making {describe(name)} with mmdebstrap in {root}", file=log, flush=True)
     try:
         made = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              text=True, timeout=deadline.limit(780))
+                              text=True, timeout=deadline.scaled(780))
     except subprocess.TimeoutExpired as expired:
         raise SystemError_(f"{describe(name)}: mmdebstrap {release} took over "
                            f"{expired.timeout:.0f} s") from None
@@ -197,7 +196,7 @@ def _make_layer(name, partial, log):
     script += "apt-get clean\nrm -f /etc/resolv.conf\n"
     print(f"debian: making {name} over {describe(name)} in {upper}", file=log, flush=True)
     try:
-        made = _enter(layers(system["over"]), upper, work, script, env={}, timeout=deadline.limit(780))
+        made = _enter(layers(system["over"]), upper, work, script, env={}, timeout=deadline.scaled(780))
     except subprocess.TimeoutExpired as expired:
         raise SystemError_(f"{describe(name)}: installing {name}'s packages took over "
                            f"{expired.timeout:.0f} s") from None
@@ -271,7 +270,7 @@ class Overlay:
         """Runs SCRIPT with sh -e as root in the tree; returns the CompletedProcess (text).
         TIMEOUT is in seconds before the load factor."""
         return _enter(self.layers, self.upper, self.work, "set -e\n" + script, env or {}, stdin,
-                      deadline.limit(timeout) if timeout else None)
+                      deadline.scaled(timeout) if timeout else None)
 
 
 def installed_with_machine(deb, machine, architecture):

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 """The shipped usbio2-list.exe run as a real process under Wine, one case at a time, on a
@@ -9,12 +8,12 @@ into a shell in a real terminal (tmux) and read the screen back; the starter's c
 zip's batch file as Explorer does on a double-click (cmd /c), sees it wait for a key, and
 presses one.
 
-  e2e_cases.py --list [--arch win32|win64]
-  e2e_cases.py --exe usbio2-list.exe --fakes DIR [--download ZIP] CASE...
+  python3 -m tests.wine.e2e_cases --list [--arch win32|win64]
+  python3 -m tests.wine.e2e_cases --exe usbio2-list.exe --fakes DIR [--download ZIP] CASE...
       (USBIO2_WINEPREFIX: the prefix; USBIO2_WINEARCH: its width, win32 unless set)
 
 Every wait is capped, and each cap is multiplied by the load factor USBIO2_LOAD_FACTOR
-(default 1; guest/deadline.sh). A case that fails for any reason prints one failure line naming it and why.
+(default 1; guest/deadline.py). A case that fails for any reason prints one failure line naming it and why.
 """
 
 import argparse
@@ -31,15 +30,10 @@ import zipfile
 from dataclasses import dataclass, field
 from typing import List
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "guest"))
-
-import pe_reader  # noqa: E402
-import wine_env  # noqa: E402
-from deadline import limit  # noqa: E402
-from simulated_devices import (BOARDS, CaseFolder, Interface, expected_calls,  # noqa: E402
-                               expected_status, listed, report_text, usb_path)
+from guest.deadline import scaled as limit
+from tests.wine.simulated_devices import (BOARDS, CaseFolder, Interface, expected_calls,
+                                          expected_status, listed, report_text, usb_path)
+from tools import pe_reader, wine_env
 
 JAPANESE = "ja_JP.UTF-8"
 # Wine's en-US locale: ANSI code page 1252, console (OEM) code page 437.
@@ -185,19 +179,19 @@ def check(what, actual, expected):
     raise Failure("%s differs:\n  expected %r\n  actual   %r" % (what, expected, actual))
 
 
-def wine_environment(case, folder):
-    """The project's Wine environment (tools/wine-env.sh) in the test prefix, plus the case's
-    locale, platform and case folder."""
+def wine_environment(case, folder, debug=None):
+    """The project's Wine environment (tools.wine_env) in the test prefix, plus the case's
+    locale, platform and case folder; DEBUG is WINEDEBUG, quiet unless given. Wine's own
+    platform is its built-in hid.dll and setupapi.dll over the prefix's test-only ones."""
     if not os.environ.get("USBIO2_WINEPREFIX"):
         raise SystemExit("e2e: USBIO2_WINEPREFIX must name the test prefix")
+    builtin = ("hid", "setupapi") if case.platform == "wine" else ()
     env = dict(os.environ, LC_ALL=case.locale,
-               **wine_env.wine_env(os.environ["USBIO2_WINEPREFIX"],
-                                   os.environ.get("USBIO2_WINEARCH") or "win32"))
+               **wine_env.environment(os.environ.get("USBIO2_WINEARCH") or "win32",
+                                      os.environ["USBIO2_WINEPREFIX"], debug, builtin))
     for name in ("USBIO2_FAKE_CASE", "USBIO2_FAKE_GIVEN_HANDLES"):
         env.pop(name, None)
-    if case.platform == "wine":
-        env["WINEDLLOVERRIDES"] += ";hid,setupapi=b"
-    elif folder is not None:
+    if case.platform != "wine" and folder is not None:
         env["USBIO2_FAKE_CASE"] = folder.windows
     return env
 
@@ -311,7 +305,7 @@ def start_server(env):
     the guest's life (which ends with the test run); here it lingers 15 s after the last run."""
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     linger = "-p" if os.environ.get("USBIO2_IN_GUEST") else "-p15"
-    # The prefix's own server (WINESERVER, tools/wine-env.sh), as Wine would start another. It
+    # The prefix's own server (WINESERVER, tools.wine_env), as Wine would start another. It
     # fails when a server already runs: one started here earlier, and booted then.
     if subprocess.run([env["WINESERVER"], linger], env=env, **quiet).returncode == 0:
         # wineboot's output goes to a file, not a pipe, which the processes it leaves running
