@@ -17,7 +17,7 @@ The guest and its work directory:
                        udev) fetched into the cache: a Guest with kernel_root, kernel_version,
                        udev_root, lab_uid
     make_work(prefix)  a fresh work directory under /tmp with what every guest-side script
-                       sources beside it (lab.sh, deadline.sh, the Wine environment) and
+                       sources beside it (lab.sh, deadline.sh) and
                        "units", the units' identities one a line; the caller removes it
     run_guest(timeout, args)  guest.run with a time-out (USBIO2_LAB_GUEST_TIMEOUT when set);
                        when the guest fails, says so and exits 125 with no scenario judged
@@ -28,9 +28,6 @@ The report:
     oneline(text)      lines joined by ";", for one-line reports
     Verdicts           verdict(name, failure, passed) prints one PASS or FAIL line (an empty
                        failure passes); summary() closes the report and returns the status
-
-Run as a program (python3 -m tests.lab.lab units | scenarios LAB | work PREFIX), it prints
-the same for the labs' bash runners.
 """
 
 import os
@@ -41,17 +38,16 @@ import tempfile
 import time
 from typing import NamedTuple
 
+from guest import cache
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LABS = os.path.join(ROOT, "tests", "lab")
 BOARDS = os.path.join(ROOT, "tests", "data", "boards.tsv")
 SCENARIOS = os.path.join(ROOT, "tests", "data", "lab_scenarios.txt")
 # The guest's one entry point.
 GUEST_RUN = [sys.executable, "-m", "guest.run"]
-# What the guest-side scripts source from the work directory, when this tree has it.
-GUEST_SIDE = [os.path.join(LABS, "lab.sh"),
-              os.path.join(ROOT, "guest", "deadline.sh"),
-              os.path.join(ROOT, "tools", "wine-env.sh"),
-              os.path.join(ROOT, "tools", "wine_env.py")]
+# What the guest-side scripts source from the work directory.
+GUEST_SIDE = [os.path.join(LABS, "lab.sh"), os.path.join(ROOT, "guest", "deadline.sh")]
 WHO = ("root", "lab", "plugdev")
 
 
@@ -163,25 +159,19 @@ class Guest(NamedTuple):
 
 
 def prepare_guest(packages=(), udev=False):
-    """Everything the guest needs from this machine, through guest/cache.sh (taking turns with
-    other runs at the shared cache)."""
-    script = ('source "$0" && guest_need_packages "$@" && guest_kernel && guest_lock && '
-              + ('guest_udev && ' if udev else 'guest_udev_root= && ')
-              + 'guest_unlock && printf "%s\\n" "$guest_kernel_root" "$guest_kernel_version" '
-              '"$guest_udev_root" "$guest_lab_uid"')
-    done = subprocess.run(["bash", "-c", script, os.path.join(ROOT, "guest", "cache.sh"),
-                           *packages], stdout=subprocess.PIPE, text=True, check=False)
-    lines = done.stdout.splitlines()[-4:]
-    if done.returncode != 0 or len(lines) != 4:
-        die(f"the guest could not be prepared (status {done.returncode})")
-    return Guest(lines[0], lines[1], lines[2], int(lines[3]))
+    """Everything the guest needs from this machine, in the guest cache (guest.cache), taking
+    turns with other runs at preparing it."""
+    cache.need_packages(*packages)
+    kernel = cache.kernel()
+    with cache.lock():
+        udev_root = cache.udev() if udev else ""
+    return Guest(kernel.root, kernel.version, udev_root, cache.LAB_UID)
 
 
 def make_work(prefix):
     work = tempfile.mkdtemp(prefix=prefix + ".", dir="/tmp")
     for path in GUEST_SIDE:
-        if os.path.exists(path):
-            shutil.copy(path, work)
+        shutil.copy(path, work)
     with open(os.path.join(work, "units"), "w", encoding="utf-8") as f:
         f.write("".join(unit + "\n" for unit in units()))
     return work
@@ -191,7 +181,8 @@ def run_guest(timeout, args):
     timeout = os.environ.get("USBIO2_LAB_GUEST_TIMEOUT") or str(timeout)
     start = time.monotonic()
     sys.stdout.flush()
-    status = subprocess.run([*GUEST_RUN, "--timeout", timeout, *args], check=False).returncode
+    status = subprocess.run([*GUEST_RUN, "--timeout", timeout, *args],
+                            env=dict(os.environ, PYTHONPATH=ROOT), check=False).returncode
     print(f"lab: guest ran for {int(time.monotonic() - start)} s")
     if status != 0:
         print(f"FAIL lab: the guest failed (status {status}); no scenario ran to its end",
@@ -216,22 +207,3 @@ class Verdicts:
         print(f"lab: {self.passed} passed, {self.failed} failed", flush=True)
         return 0 if self.failed == 0 else 1
 
-
-def main(args):
-    if args == ["units"]:
-        print(" ".join(units()))
-    elif len(args) == 2 and args[0] == "scenarios":
-        # The bash runners' rows: name|boards|runs|step|modes|uhid|nodes, runs as WHO:COUNT.
-        for s in scenarios(args[1]):
-            runs = " ".join(f"{who}:{count}" for who, count in s.runs)
-            print("|".join([s.name, " ".join(s.boards), runs, s.step, " ".join(s.modes),
-                            " ".join(s.uhid), " ".join(map(str, s.nodes))]))
-    elif len(args) == 2 and args[0] == "work":
-        print(make_work(args[1]))
-    else:
-        die("usage: python3 -m tests.lab.lab units | scenarios LAB | work PREFIX")
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))

@@ -6,7 +6,7 @@
 
 # The identities of USB-IO2 units as "VID:PID" words: the host reads them from the board
 # table and writes them, one a line, to "units" beside the script that sources this.
-[ -n "${lab_units-}" ] || lab_units=$(tr '\n' ' ' <"$(dirname "$0")/units")
+lab_units=$(tr '\n' ' ' <"$(dirname "$0")/units")
 [ -n "$lab_units" ] || { echo "lab: no unit in $(dirname "$0")/units" >&2; exit 125; }
 
 # awk functions for the checkers' filters: is_unit(VID, PID), and is_unit_vendor(VID) for a
@@ -21,8 +21,6 @@ BEGIN {
 }
 '
 lab_awk() { awk -v lab_units="$lab_units" "$@"; }
-# is_unit VID PID: the same rule for the shell.
-is_unit() { echo "$1 $2" | lab_awk "$lab_is_unit"'{ exit !is_unit($1, $2) }'; }
 
 # The sorted "VID PID SERIAL" of the lab boards (the units' vendor's) in a hid_lister output.
 lab_ids() { lab_awk -F'\t' "$lab_is_unit"'$1 == "hid" && is_unit_vendor($2) { print $2, $3, $4 }' "$1" | sort; }
