@@ -147,8 +147,8 @@ LAB_BOARD_SETS = [
 
 def expected_counts(boards):
     """How many of BOARDS the tool and hid_enumerate(vendor, 0) must find, from the tests'
-    board table (tests/sample_boards.tsv): the units, and every board of the units' vendor."""
-    with open(os.path.join(ROOT, "tests", "sample_boards.tsv"), encoding="utf-8") as f:
+    board table (tests/data/boards.tsv): the units, and every board of the units' vendor."""
+    with open(os.path.join(ROOT, "tests", "data", "boards.tsv"), encoding="utf-8") as f:
         rows = [line.split("\t") for line in f.read().splitlines()
                 if line and not line.startswith("#")]
     header = rows[0]

@@ -1,9 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
-# The tests' sample boards (tests/sample_boards.tsv) as rows of C++ initializers, so that the
+# The tests' sample boards (tests/data/boards.tsv) as rows of C++ initializers, so that the
 # C++ tests take their identities and "is a unit" from the table the other harnesses read.
 # Linking usbio2_sample_boards lets a test include "tests/sample_boards.h".
-set(USBIO2_SAMPLE_BOARDS ${CMAKE_SOURCE_DIR}/tests/sample_boards.tsv)
+set(USBIO2_SAMPLE_BOARDS ${CMAKE_SOURCE_DIR}/tests/data/boards.tsv)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${USBIO2_SAMPLE_BOARDS})
 
@@ -29,7 +29,7 @@ endforeach()
 
 set(USBIO2_GENERATED ${CMAKE_BINARY_DIR}/generated)
 file(CONFIGURE OUTPUT ${USBIO2_GENERATED}/tests/sample_boards_rows.inc CONTENT
-"// Made by cmake/sample_boards.cmake from tests/sample_boards.tsv: edit the table instead.
+"// Made by cmake/sample_boards.cmake from tests/data/boards.tsv: edit the table instead.
 ${rows}")
 add_library(usbio2_sample_boards INTERFACE)
 target_include_directories(usbio2_sample_boards INTERFACE ${USBIO2_GENERATED})

@@ -3,7 +3,7 @@
 
 #pragma once
 
-// The tests' sample boards, from tests/sample_boards.tsv (cmake/sample_boards.cmake makes the
+// The tests' sample boards, from tests/data/boards.tsv (cmake/sample_boards.cmake makes the
 // rows): the tests' own statement of which identities are units, never the product's.
 
 #include <cstdint>

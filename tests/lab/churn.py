@@ -1,12 +1,32 @@
-#!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
-"""Boards that come and go: the lab guest's side of a churn run (see tests/lab/churn).
+"""Boards that come and go: in one lab guest, four boards (a 0120 unit, a 0121 unit, a 0122
+board and a mouse's IDs) are plugged and pulled on a seeded random schedule while one build
+runs in a loop, each run given 10 s: the Linux tool as the lab user, or the exe under Wine as
+root in one kept Wine session. Every run is then judged here.
 
-    churn.py guest RECORDS     in the guest, as root: plugs and pulls the boards on the seeded
-                               schedule of RECORDS/config.json while one build runs in a loop
-    churn.py judge RECORDS     on this machine: checks every run against the rules and prints
-                               the figures; exit status 0 when no run broke a rule
+    python3 -m tests.lab.churn [--long] [--seed N] [--runs N] [--interval MIN:MAX] [--hold MS]
+        linux TOOL
+    python3 -m tests.lab.churn [--long] [--seed N] [--runs N] [--interval MIN:MAX] [--hold MS]
+        [--no-udev] [--while-wine-starts] wine EXE LISTER BUILD_DIR
+
+--interval is the pause between two plugs or pulls, in ms, drawn evenly from MIN to MAX;
+--hold the least time a board stays plugged or pulled.
+--long runs the long churn of the README. Wine's HID bus follows udev's events from a udev
+daemon started in the guest, as on a desktop; --no-udev leaves it watching /dev itself, as
+the lab's prefix does (DisableUdevd), where Wine 8.0 never offers a re-plugged board again.
+The boards come and go from the first run of the Wine session on; --while-wine-starts starts
+them while the session starts (its warm-up), as in the report this churn answers.
+
+Exits 1 when a run broke a rule, 125 when the guest failed; the records stay in /tmp for a
+look when something failed, or when USBIO2_LAB_KEEP is set.
+
+Its two steps, each on its own:
+
+    python3 -m tests.lab.churn guest RECORDS        in the guest, as root: plugs and pulls the
+        boards on the seeded schedule of RECORDS/config.json while one build runs in a loop
+    python3 -m tests.lab.churn judge RECORDS TABLE  on this machine: checks every run against
+        the rules and prints the figures; exit status 0 when no run broke a rule
 
 RECORDS/events.log holds one line per event, tab-separated, the guest's monotonic time first:
 node add (hidrawN, the identity of its HID device, the board), node access (the node given to
@@ -20,6 +40,7 @@ import random
 import re
 import resource
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -27,10 +48,10 @@ import sys
 import threading
 import time
 
-# The Wine environment's Python face: beside this script in the guest's copy (lab_make_work),
-# in tools/ of the source tree.
-sys.path.insert(1, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import wine_env  # noqa: E402 pylint: disable=wrong-import-position
+from guest import cache
+from tests.data import report_text
+from tests.lab import lab
+from tools import pe_reader, wine_env
 
 GADGETS = "/sys/kernel/config/usb_gadget"
 # A HID device's sysfs name: BUS:VID:PID.SEQ, all hex.
@@ -209,9 +230,9 @@ def stalled(stalls, start, end):
 
 
 def wine_environment(config, debug):
-    """The project's Wine environment (tools/wine-env.sh) in the session's prefix, on its own
+    """The project's Wine environment (tools.wine_env) in the session's prefix, on its own
     server, which the session starts first, with WINEDEBUG=DEBUG."""
-    return dict(wine_env.wine_env(config["guest_prefix"], config["arch"], debug),
+    return dict(wine_env.environment(config["arch"], config["guest_prefix"], debug),
                 PATH="/usr/bin:/bin", HOME="/root", LC_ALL="ja_JP.UTF-8")
 
 
@@ -401,8 +422,9 @@ def guest(records):
 # ----------------------------------------------------------------------------------------
 # The judge, on this machine.
 
-NOT_FOUND = "USB-IO2が見つかりません"
-COUNT_LINE = re.compile(r"^USB-IO2の接続数 (\d+)個$")
+# Each build's report form (tests/data/report/), its encoding's and its line end's names.
+REPORT_FORMS = {"linux": ("linux-utf-8", "UTF-8", "LF alone"),
+                "wine": ("windows-cp932", "code page 932", "CR LF")}
 HID_INTERFACE_CLASS = "{4d1e55b2-f16f-11cf-88cb-001111000030}"
 # Wine names a hidraw device's interface by its IDs and its serial (instance 256&SERIAL&0&0).
 WINE_PATH = re.compile(r"^\\\\\?\\hid#vid_([0-9a-f]{4})&pid_([0-9a-f]{4})(?:&mi_[0-9a-f]{2})?"
@@ -422,11 +444,6 @@ RELAY = re.compile(r"^([0-9a-f]{4}):(Call|Ret) +(?:PE DLL \(.*module=[0-9A-F]+ L
 
 def image_range(exe):
     """The addresses the exe's image takes at its preferred base (PE32: it is not moved)."""
-    # The project's PE reader, beside this file's checkout; the judge alone needs it, and it
-    # runs on this machine (the guest's copy of this file has no checkout beside it).
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                    "tools"))
-    import pe_reader  # pylint: disable=import-outside-toplevel
     with open(exe, "rb") as f:
         info = pe_reader.read_pe(f.read())
     return info["image_base"], info["image_base"] + info["image_size"]
@@ -457,23 +474,6 @@ def wine_call_open(trace, image):
     return None
 
 
-def unit_identities(table):
-    """The "vid:pid" of every unit in the tests' board table, by its header's column names."""
-    units, column = set(), None
-    for line in read_text(table).splitlines():
-        if line.startswith("#") or not line.strip():
-            continue
-        fields = line.rstrip("\n").split("\t")
-        if column is None:
-            column = {name: i for i, name in enumerate(fields)}
-            continue
-        if fields[column["unit"]] == "yes":
-            units.add(f"{fields[column['vid']]}:{fields[column['pid']]}")
-    if not units:
-        raise SystemExit(f"churn: no unit in {table}")
-    return units
-
-
 def read_events(records):
     events = []
     for line in read_text(f"{records}/events.log").splitlines():
@@ -501,30 +501,26 @@ def node_holders(events):
 
 def parse_report(raw, build):
     """The count and the paths of a report, or the reason it is not one."""
-    if build == "wine":
-        try:
-            text = raw.decode("cp932")
-        except UnicodeDecodeError:
-            return None, "the report is not code page 932"
-        if text and not text.endswith("\r\n") or "\n" in text.replace("\r\n", ""):
-            return None, "a line of the report does not end with CR LF"
-        lines = text.split("\r\n")[:-1]
-    else:
-        try:
-            text = raw.decode("utf-8")
-        except UnicodeDecodeError:
-            return None, "the report is not UTF-8"
-        if text and not text.endswith("\n") or "\r" in text:
-            return None, "a line of the report does not end with LF alone"
-        lines = text.split("\n")[:-1]
+    platform, name, end_name = REPORT_FORMS[build]
+    codec, end = report_text.encoding(platform), report_text.line_end(platform)
+    try:
+        text = raw.decode(codec)
+    except UnicodeDecodeError:
+        return None, f"the report is not {name}"
+    if text and not text.endswith(end) or "\n" in text.replace(end, "") or (
+            "\r" in text.replace(end, "")):
+        return None, f"a line of the report does not end with {end_name}"
+    lines = text.split(end)[:-1]
     if not lines:
         return None, "nothing printed"
-    if lines[0] == NOT_FOUND:
+    first = (lines[0] + end).encode(codec)
+    if first == report_text.none(platform):
         return (0, []) if len(lines) == 1 else (None, "lines after the not-found line")
-    m = COUNT_LINE.match(lines[0])
-    if not m:
+    # The count is the number that makes the line the count line's bytes.
+    count = next((int(number) for number in re.findall(r"\d+", lines[0])
+                  if report_text.count_line(platform, int(number)) == first), None)
+    if count is None:
         return None, f"no count line: {lines[0]!r}"
-    count = int(m.group(1))
     if count == 0 or count != len(lines) - 1:
         return None, f"the count line says {count}, {len(lines) - 1} path line(s) follow"
     return count, lines[1:]
@@ -577,7 +573,7 @@ def is_unit_on_usb(identity, units):
 def judge(records, table):
     config = read_json(f"{records}/config.json")
     build = config["build"]
-    units = unit_identities(table)
+    units = set(lab.units(table))
     events = read_events(records)
     holders = node_holders(events)
     # Wine writes the serial in lower case; each board's own identity.
@@ -647,13 +643,150 @@ def judge(records, table):
     return 0 if ok else 1
 
 
+# ----------------------------------------------------------------------------------------
+# The churn itself, on this machine: the guest, then the judge.
+
+# The Wine prefixes, each made once through the Wine route.
+WINE_PREFIX = [sys.executable, "-m", "tools.wine_prefix"]
+USAGE = ("usage: churn [--long] [--seed N] [--runs N] [--interval MIN:MAX] [--hold MS] "
+         "linux TOOL | [--no-udev] wine EXE LISTER BUILD_DIR")
+BOARDS = ["1352:0120:CHURN-0120", "1352:0121:CHURN-0121", "1352:0122:CHURN-0122",
+          "046d:c077:CHURN-MOUSE"]
+# The session's processes trace their HID bus's warnings and faults; each run traces its
+# calls into Wine (relay), so that a run that overran shows the call it was in.
+RELAY_INCLUDE = ("kernel32.CreateFileW;kernel32.CloseHandle;kernel32.WriteFile;kernel32.WriteConsoleW;"
+         "kernel32.ExitProcess;hid.*;setupapi.*")
+
+
+def parse_options(args):
+    """The churn's settings from its command line: a dict, or the end of the script."""
+    options = {"long": False, "seed": "1", "runs": None, "interval": None, "hold": None,
+               "udev": True, "at_start": False}
+    flags = {"--no-udev": ("udev", False), "--while-wine-starts": ("at_start", True),
+             "--long": ("long", True)}
+    while args and args[0].startswith("--"):
+        if args[0] in flags:
+            key, value = flags[args[0]]
+            options[key] = value
+            args = args[1:]
+        elif args[0] in ("--seed", "--runs", "--interval", "--hold") and len(args) > 1:
+            options[args[0][2:]] = args[1]
+            args = args[2:]
+        else:
+            lab.die(USAGE)
+    if args[:1] == ["linux"] and len(args) != 2:
+        lab.die("usage: churn [options] linux TOOL")
+    if args[:1] == ["wine"] and len(args) != 4:
+        lab.die("usage: churn [options] wine EXE LISTER BUILD_DIR")
+    if args[:1] not in (["linux"], ["wine"]):
+        lab.die(USAGE)
+    options["build"], options["files"] = args[0], args[1:]
+    # The Linux tool against the fastest re-plugging; Wine at the pace its device host
+    # survives (see the README: a board re-plugged or pulled again while Wine still sets it up
+    # can crash the host, and Wine sees no board after that).
+    defaults = {"linux": ("1500" if options["long"] else "200", "20:510", "0"),
+                "wine": ("150" if options["long"] else "30", "2000:6000", "15000")}[args[0]]
+    for key, default in zip(("runs", "interval", "hold"), defaults):
+        if options[key] is None:
+            options[key] = default
+    if not (re.fullmatch(r"[1-9][0-9]*", options["runs"]) and
+            re.fullmatch(r"[0-9]+", options["seed"]) and
+            re.fullmatch(r"[0-9]+:[0-9]+", options["interval"]) and
+            re.fullmatch(r"[0-9]+", options["hold"])):
+        lab.die("runs, seed, interval and hold must be numbers")
+    return options
+
+
+def install_deps():
+    """Wine and the Japanese locale come with the project's own dependencies."""
+    if subprocess.run([os.path.join(lab.ROOT, "scripts", "install-deps")], stdout=sys.stderr,
+                      check=False).returncode != 0:
+        lab.die("cannot install the dependencies")
+
+
+def wine_prefix(*args):
+    """The path the Wine prefixes' tool prints for ARGS."""
+    done = subprocess.run([*WINE_PREFIX, *args], stdout=subprocess.PIPE, text=True,
+                          env=dict(os.environ, PYTHONPATH=lab.ROOT), check=False)
+    if done.returncode != 0:
+        lab.die("no Wine prefix for the lab")
+    return done.stdout.strip()
+
+
+def prepare(options, work):
+    """The build's copies in WORK and its part of the config: (the config's keys, the guest's
+    shares)."""
+    if options["build"] == "linux":
+        tool = f"{work}/usbio2-list"
+        shutil.copy(options["files"][0], tool)
+        return {"tool": tool}, []
+    exe, lister, build_dir = options["files"]
+    install_deps()
+    shutil.copy(exe, f"{work}/usbio2-list.exe")
+    shutil.copy(lister, f"{work}/hid_lister.exe")
+    # The lab prefix, made through the Wine route, copied with links to Wine's own DLLs and
+    # made root's, who runs the session (Wine will not use a prefix its user does not own).
+    wine_prefix("lab")
+    prefix = os.path.join(os.path.abspath(build_dir), "churn-prefix")
+    wine_prefix("--guest-only", "lab", prefix)
+    subprocess.run(["chown", "-R", "-h", "0:0", prefix], check=True)
+    udev_root = ""
+    if options["udev"]:
+        with cache.lock():
+            udev_root = cache.udev()
+    return {"exe": f"{work}/usbio2-list.exe", "lister": f"{work}/hid_lister.exe",
+            "prefix": prefix, "arch": "win32", "guest_prefix": "/tmp/churn-prefix",
+            "udev_root": udev_root, "session_debug": "warn+hid,+seh", "run_debug": "+relay",
+            "relay": RELAY_INCLUDE}, [f"ro:{prefix}"]
+
+
+def churn(args):
+    """The whole churn; its exit status."""
+    options = parse_options(args)
+    work = lab.make_work("usbio2-churn")
+    os.chmod(work, 0o755)  # the lab user runs the Linux tool from here
+    ok = False
+    try:
+        records = f"{work}/records"
+        os.mkdir(records)
+        programs, shares = prepare(options, work)
+        low, high = (int(n) for n in options["interval"].split(":"))
+        runs = int(options["runs"])
+        config = {"build": options["build"], "seed": int(options["seed"]), "runs": runs,
+                  "interval_ms": [low, high], "boards": BOARDS, "hold_ms": int(options["hold"]),
+                  "churn_at_start": options["at_start"], "uid": cache.LAB_UID, "run_timeout": 10,
+                  **programs}
+        with open(f"{records}/config.json", "w", encoding="utf-8") as f:
+            json.dump(config, f, indent=1)
+        print(f"churn: {options['build']}, {runs} runs, a plug or pull every {low} to {high} ms, "
+              f"each board held {options['hold']} ms at least, seed {options['seed']}", flush=True)
+        started = time.monotonic()
+        # The guest runs this module from the source tree, shared read-only.
+        shares = [f"ro:{lab.ROOT}", *shares]
+        lab.run_guest(300 + runs * 12,
+                      ["--work", work, *[a for share in shares for a in ("--share", share)],
+                       "--", "env", f"PYTHONPATH={lab.ROOT}", "python3", "-m", "tests.lab.churn",
+                       "guest", records])
+        if judge(records, lab.BOARDS) != 0:
+            return 1
+        print(f"churn: {time.monotonic() - started:.0f} s in all")
+        ok = True
+        return 0
+    finally:
+        if ok and not os.environ.get("USBIO2_LAB_KEEP"):
+            shutil.rmtree(work)
+        else:
+            print(f"churn: records kept in {work}", flush=True)
+
+
 def main():
-    if sys.argv[1:2] == ["guest"] and len(sys.argv) == 3:
-        guest(sys.argv[2])
-    elif sys.argv[1:2] == ["judge"] and len(sys.argv) == 4:
-        sys.exit(judge(sys.argv[2], sys.argv[3]))
+    args = sys.argv[1:]
+    if args[:1] == ["guest"] and len(args) == 2:
+        guest(args[1])
+    elif args[:1] == ["judge"] and len(args) == 3:
+        sys.exit(judge(args[1], args[2]))
     else:
-        sys.exit("usage: churn.py guest RECORDS | churn.py judge RECORDS TABLE")
+        sys.exit(churn(args))
 
 
 if __name__ == "__main__":

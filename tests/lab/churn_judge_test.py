@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
 """The churn's judge (churn.py judge) on records written here: it must pass the runs that keep
@@ -7,15 +6,13 @@ every rule and name each rule a run breaks, for the Linux tool's reports and the
 import contextlib
 import io
 import json
-import os
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import churn  # noqa: E402
+from tests.data import report_text
+from tests.lab import churn, lab
 
-TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample_boards.tsv")
+TABLE = lab.BOARDS
 BOARDS = ["1352:0120:CHURN-0120", "1352:0121:CHURN-0121", "1352:0122:CHURN-0122"]
 GUID = "{4d1e55b2-f16f-11cf-88cb-001111000030}"
 
@@ -35,8 +32,9 @@ EVENTS = [
 
 def linux_report(*paths):
     if not paths:
-        return "USB-IO2が見つかりません\n".encode()
-    return "".join([f"USB-IO2の接続数 {len(paths)}個\n", *[p + "\n" for p in paths]]).encode()
+        return report_text.none("linux-utf-8")
+    return report_text.count_line("linux-utf-8", len(paths)) + "".join(
+        p + "\n" for p in paths).encode()
 
 
 def wine_path(vid, pid, serial):
@@ -45,9 +43,9 @@ def wine_path(vid, pid, serial):
 
 def wine_report(*paths):
     if not paths:
-        return "USB-IO2が見つかりません\r\n".encode("cp932")
-    lines = [f"USB-IO2の接続数 {len(paths)}個", *paths]
-    return "".join(line + "\r\n" for line in lines).encode("cp932")
+        return report_text.none("windows-cp932")
+    return report_text.count_line("windows-cp932", len(paths)) + "".join(
+        p + "\r\n" for p in paths).encode("cp932")
 
 
 class JudgeTest(unittest.TestCase):
@@ -111,8 +109,8 @@ class JudgeTest(unittest.TestCase):
     def test_linux_count_line_and_status_must_agree_with_the_paths(self):
         self.assertBroken("linux", (1.5, 1.6, 2, linux_report("/dev/hidraw0"), False),
                           "status 2 with 1 unit(s) listed, not 1")
-        self.assertBroken("linux", (1.5, 1.6, 1, "USB-IO2の接続数 2個\n/dev/hidraw0\n".encode(),
-                                    False), "the count line says 2, 1 path line(s) follow")
+        self.assertBroken("linux", (1.5, 1.6, 1, report_text.count_line("linux-utf-8", 2) +
+                                    b"/dev/hidraw0\n", False), "the count line says 2, 1 path line(s) follow")
         self.assertBroken("linux", (1.5, 1.6, 1, b"", False), "nothing printed")
         self.assertBroken("linux", (1.5, 1.6, 1, linux_report().replace(b"\n", b"\r\n"), False),
                           "does not end with LF alone")

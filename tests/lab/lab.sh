@@ -1,19 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The usbio2-list authors
 # SPDX-License-Identifier: MIT
-# shellcheck shell=sh disable=SC2154 # lab_table and lab_uid come from the script that sources this
-# The labs' common helpers in POSIX sh: sourced by the runners on this machine and, copied
-# into the work directory, by the scripts that run in the guest. Set lab_table (the tests'
-# board table, tests/sample_boards.tsv) before sourcing, and lab_uid before lab_as.
+# shellcheck shell=sh disable=SC2154 # lab_uid comes from the script that sources this
+# The labs' common helpers in POSIX sh for the scripts that run in the guest, copied beside
+# them into the work directory (tests/lab/lab.py's make_work). Set lab_uid before lab_as.
 
-# The identities of USB-IO2 units as "VID:PID" words, from the board table: the labs read
-# what a unit is there and nowhere else.
-# The columns are found by their names in the table's header line.
-lab_units=$(awk -F'\t' '
-    /^#/ { next }
-    !header { for (i = 1; i <= NF; i++) column[$i] = i; header = 1; next }
-    $column["unit"] == "yes" { printf "%s%s:%s", sep, $column["vid"], $column["pid"]; sep = " " }
-    END { if (!column["vid"] || !column["pid"] || !column["unit"]) exit 1 }' "$lab_table") &&
-    [ -n "$lab_units" ] || { echo "lab: no unit in $lab_table" >&2; exit 125; }
+# The identities of USB-IO2 units as "VID:PID" words: the host reads them from the board
+# table and writes them, one a line, to "units" beside the script that sources this.
+lab_units=$(tr '\n' ' ' <"$(dirname "$0")/units")
+[ -n "$lab_units" ] || { echo "lab: no unit in $(dirname "$0")/units" >&2; exit 125; }
 
 # awk functions for the checkers' filters: is_unit(VID, PID), and is_unit_vendor(VID) for a
 # vendor of some unit (the lab's boards are that vendor's). Used as
@@ -27,8 +21,6 @@ BEGIN {
 }
 '
 lab_awk() { awk -v lab_units="$lab_units" "$@"; }
-# is_unit VID PID: the same rule for the shell.
-is_unit() { echo "$1 $2" | lab_awk "$lab_is_unit"'{ exit !is_unit($1, $2) }'; }
 
 # The sorted "VID PID SERIAL" of the lab boards (the units' vendor's) in a hid_lister output.
 lab_ids() { lab_awk -F'\t' "$lab_is_unit"'$1 == "hid" && is_unit_vendor($2) { print $2, $3, $4 }' "$1" | sort; }

@@ -47,7 +47,7 @@ SERVER = {"win32": "wineserver32", "win64": "wineserver64"}
 
 
 def board(name, instance, interface_number=None, **options):
-    """An interface of the sample board NAME (tests/sample_boards.tsv)."""
+    """An interface of the sample board NAME (tests/data/boards.tsv)."""
     sample = BOARDS[name]
     version = 0x0100 if sample.unit else 0x0001
     return Interface(usb_path(sample.vendor, sample.product, instance, interface_number),

@@ -16,7 +16,7 @@ from tests.data import report_text
 
 HID_GUID = "{4D1E55B2-F16F-11CF-88CB-001111000030}"
 INTERFACE_SUFFIX = "#{4d1e55b2-f16f-11cf-88cb-001111000030}"
-SAMPLE_BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample_boards.tsv")
+SAMPLE_BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "boards.tsv")
 
 # Error codes the fakes answer with, as the platform does.
 ERROR_INVALID_FUNCTION = 1
@@ -37,7 +37,7 @@ class Board:
 
 
 def read_sample_boards(path=SAMPLE_BOARDS):
-    """The tests' sample boards (tests/sample_boards.tsv) by name: the tests' own statement of
+    """The tests' sample boards (tests/data/boards.tsv) by name: the tests' own statement of
     which identities are units, never the product's."""
     boards = {}
     with open(path, encoding="utf-8") as f:
