@@ -70,9 +70,43 @@ def need_packages(*packages):
         die("cannot install " + " ".join(missing))
 
 
+def _apt_state():
+    """A digest of apt's package lists and settings, which alone decide what a package name
+    resolves to; None without lists."""
+    files = sorted(glob.glob("/var/lib/apt/lists/*Packages*")) + sorted(
+        glob.glob("/etc/apt/**", recursive=True))
+    if not any("Packages" in f for f in files):
+        return None
+    digest = hashlib.sha256()
+    for path in files:
+        with contextlib.suppress(OSError):
+            stat = os.stat(path)
+            digest.update(("%s %d %d\n" % (path, stat.st_mtime_ns, stat.st_size)).encode())
+    return digest.hexdigest()
+
+
 def _kernel_package():
     """The kernel package that linux-image-amd64 currently stands for; its name carries the
-    ABI."""
+    ABI. Asking apt costs seconds where it keeps no package cache (Debian's container images),
+    so the answer is kept beside the kernels while apt's lists and settings stay the same."""
+    state = _apt_state()
+    memo = os.path.join(folder(), "kernel", "current")
+    with contextlib.suppress(OSError):
+        with open(memo, encoding="utf-8") as f:
+            kept = f.read().split()
+        if state and len(kept) == 2 and kept[0] == state:
+            return kept[1]
+    package = _ask_kernel_package()
+    if state == _apt_state():
+        os.makedirs(os.path.dirname(memo), exist_ok=True)
+        written, partial = tempfile.mkstemp(prefix="current.", dir=os.path.dirname(memo))
+        with os.fdopen(written, "w", encoding="utf-8") as f:
+            f.write("%s %s\n" % (state, package))
+        os.replace(partial, memo)
+    return package
+
+
+def _ask_kernel_package():
     for attempt in range(2):
         if attempt:
             if subprocess.run(["apt-get", "update"], stdout=sys.stderr,

@@ -19,13 +19,21 @@ def quoted(args):
     return "".join("'%s' " % arg.replace("'", "'\\''") for arg in args)
 
 
+def load_factor():
+    """The load factor; a refused one is a failure of the guest, which could not run (125)."""
+    try:
+        return deadline.load_factor()
+    except SystemExit:
+        return cache.die("no load factor for the guest")
+
+
 def whole_seconds(text):
     """TEXT, a time in whole seconds as an option gives it, scaled by the load factor; a
     malformed one ends the program with status 125."""
     if not re.fullmatch(r"[0-9]+", text):
         print('deadline: a time in whole seconds, not "%s"' % text, file=sys.stderr)
         raise SystemExit(125)
-    return deadline.scaled(int(text))
+    return int(text) * load_factor()
 
 
 def options(args, takes, usage, allow_rest=False):
@@ -72,10 +80,7 @@ def layout(work, command, boards, shares):
     for name in ["boards", "session", "deadline.sh"]:
         shutil.copy(os.path.join(cache.GUEST_DIR, name), made.meta)
     # The guest's waits scale with the same load factor as ours, checked here.
-    try:
-        factor = deadline.load_factor()
-    except SystemExit:
-        cache.die("no load factor for the guest")
+    factor = load_factor()
     mounts = ["work rw " + made.work]
     made.virtfs = ["-virtfs", "local,path=%s,mount_tag=work,security_model=none"
                    % made.work.replace(",", ",,")]

@@ -43,9 +43,15 @@ def run(args):
     try:
         made = launch.layout(work, launch.quoted(command), got["--board"],
                              ["rw:" + cache.folder()] + got["--share"])
-        status = subprocess.run(["timeout", "-k", "5", str(limit)]
-                                + launch.qemu_command(boot, made, got["--memory"]),
-                                check=False).returncode
+        qemu = subprocess.Popen(["timeout", "-k", "5", str(limit)]
+                                + launch.qemu_command(boot, made, got["--memory"]))
+        try:
+            status = qemu.wait()
+        except BaseException:
+            # Ended from outside: timeout passes the end on to QEMU, which a kill would orphan.
+            qemu.terminate()
+            qemu.wait()
+            raise
         return finish(made.meta, status, limit)
     finally:
         if not got["--work"]:

@@ -27,7 +27,7 @@ import sys
 import tempfile
 import time
 
-from guest import cache, deadline, launch
+from guest import cache, launch
 
 USAGE = "usage: python3 -m guest.serve start|exec|stop SPOOL ..."
 # What the caller's environment passes on to a request, less what belongs to one shell alone.
@@ -129,7 +129,7 @@ def start(spool, args):
     started = time.monotonic()
     keeper = keep(["timeout", "-k", "5", str(lifetime)]
                   + launch.qemu_command(boot, made, got["--memory"]), spool)
-    boot_limit = deadline.scaled(300)
+    boot_limit = 300 * launch.load_factor()
     while not os.path.exists(spool.file("ready")):
         if os.waitpid(keeper, os.WNOHANG)[0]:
             print("guest: FAIL: the guest stopped before it took requests: " + spool.death(),
@@ -230,7 +230,7 @@ def stop(spool):
         return 0
     open(spool.file("stop"), "w", encoding="utf-8").close()
     # A clean power-off first; then the process itself, by its id.
-    limit = deadline.scaled(30)
+    limit = 30 * launch.load_factor()
     off_by = time.monotonic() + limit
     while alive(pid) and time.monotonic() < off_by:
         time.sleep(0.2)
