@@ -191,7 +191,9 @@ def wine_environment(case, folder, debug=None):
                                       os.environ["USBIO2_WINEPREFIX"], debug, builtin))
     for name in ("USBIO2_FAKE_CASE", "USBIO2_FAKE_GIVEN_HANDLES"):
         env.pop(name, None)
-    if case.platform != "wine" and folder is not None:
+    # On Wine's own platform too: a run that loaded the test DLLs all the same leaves their
+    # log of calls there.
+    if folder is not None:
         env["USBIO2_FAKE_CASE"] = folder.windows
     return env
 
@@ -385,7 +387,9 @@ def run_case(case, exe, download=None):
     else:
         check_streams(case, text, run_redirected(exe, case, env))
 
-    if case.platform == "fakes":
+    if case.platform == "wine":
+        check("the test DLLs' log of calls on Wine's own platform", folder.calls(), None)
+    else:
         runs = 2 if case.output == "file" else 1
         calls = folder.calls()
         if calls is None:
