@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Host-side preparation for the emulated guest. Everything lands in one cache folder and is
 reused while its inputs stay the same: the stock Debian kernel and udev (extracted, never
-installed), the guest's initramfs, and the prepared Wine prefixes (tools/wine-prefix).
+installed), the guest's initramfs, and the prepared Wine prefixes (tools/wine_prefix.py).
 
 Concurrent guest runs take turns at preparing the cache (lock()); their guests then run side
 by side. Every failure here ends the program with status 125 (die), the guest's own failure."""

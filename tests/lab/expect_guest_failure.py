@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 # The Wine lab and the churn keep a failed run's records; these are of a failure made on purpose.
-KEPT = re.compile(r"^[a-z]*: records kept in (/tmp/usbio2-[a-z]*\.[A-Za-z0-9]*)$")
+KEPT = re.compile(r"^[a-z]*: records kept in (/tmp/usbio2-\S+)$")
 
 
 def main(runner):
