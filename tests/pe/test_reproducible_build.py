@@ -16,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-from tests.working_tree import copy_tree
+from tests.harness.working_tree import copy_tree
 from tools import pe_reader
 
 SOURCE = None

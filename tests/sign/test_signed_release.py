@@ -21,7 +21,7 @@ import zipfile
 
 from tests.download.check_manifests import check
 from tests.sign.throwaway_keys import PASSPHRASE, PASSWORD, Keys, run
-from tests.working_tree import copy_tree
+from tests.harness.working_tree import copy_tree
 
 # The publisher's facts, which make the release write the winget and Scoop manifests.
 FACTS = {"publisher": "Example", "homepage": "https://example.org/usbio2-list",

@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from tests import working_tree
+from tests.harness import working_tree
 from tests.data import report_text
 from tests.systems import debian
 
@@ -68,7 +68,7 @@ def tail(text, lines=30):
 
 
 def make_package(build, out):
-    """The Debian package cpack makes of BUILD, as tests/linux/check_package.sh makes it."""
+    """The Debian package cpack makes of BUILD, as tests/packages/check_package.sh makes it."""
     made = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"),
                            "-G", "DEB", "-B", out], capture_output=True, text=True)
     check(made.returncode == 0, f"cpack of {build} failed: {tail(made.stdout + made.stderr)}")
@@ -254,7 +254,7 @@ def foreign_depends(words):
 
 
 def lintian(build, words, check_lintian):
-    """Debian 13's lintian on the three packages, through tests/linux/check_lintian.sh."""
+    """Debian 13's lintian on the three packages, through tests/packages/check_lintian.sh."""
     builds = dict(cross_builds(words), amd64=build)
     with tempfile.TemporaryDirectory() as out, debian.Overlay("trixie-tools") as tree:
         # The script and the file it sources beside it.

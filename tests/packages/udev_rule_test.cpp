@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/linux/source_file.h"
+#include "tests/harness/source_file.h"
 
 namespace {
 

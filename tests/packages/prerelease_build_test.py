@@ -17,7 +17,7 @@ import tempfile
 import unittest
 import zlib
 
-from tests.working_tree import copy_tree
+from tests.harness.working_tree import copy_tree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

@@ -22,7 +22,7 @@ from unittest import mock
 from guest import deadline, launch
 from tools import wine_env
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEADLINE = os.path.join(ROOT, "guest", "deadline.sh")
 UHID_DEVICES = sys.argv.pop(1) if len(sys.argv) > 1 else None
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The usbio2-list authors
 // SPDX-License-Identifier: MIT
 
-#include "tests/linux/source_file.h"
+#include "tests/harness/source_file.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/data/report_text.h"
-#include "tests/linux/source_file.h"
+#include "tests/harness/source_file.h"
 
 namespace {
 
