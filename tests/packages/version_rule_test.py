@@ -141,8 +141,7 @@ class VersionRule(unittest.TestCase):
             for name in files:
                 path = os.path.join(folder, name)
                 relative = os.path.relpath(path, SOURCE)
-                if relative in allowed or relative == os.path.join("tests", "linux",
-                                                                   os.path.basename(__file__)):
+                if relative in allowed or relative == os.path.relpath(__file__, SOURCE):
                     continue
                 try:
                     with open(path, encoding="utf-8") as f:
