@@ -22,7 +22,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
 from guest import cache, launch
 
@@ -38,8 +37,12 @@ def run(args):
     # The time scales with the load factor, as every wait of the labs does.
     limit = launch.whole_seconds(got["--timeout"])
     boot = cache.prepare()
-    work = got["--work"] or tempfile.mkdtemp(prefix="usbio2-guest.",
-                                             dir=os.environ.get("TMPDIR") or "/tmp")
+    # mktemp's six letters, as ever: the work folder is the guest command's current folder, and
+    # the length of its name moves the stack of every program run there, and with it the
+    # instruction counts the bench takes in the guest.
+    work = got["--work"] or subprocess.run(
+        ["mktemp", "-d", os.path.join(os.environ.get("TMPDIR") or "/tmp", "usbio2-guest.XXXXXX")],
+        check=True, capture_output=True, text=True).stdout.strip()
     try:
         made = launch.layout(work, launch.quoted(command), got["--board"],
                              ["rw:" + cache.folder()] + got["--share"])
