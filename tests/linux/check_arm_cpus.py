@@ -24,9 +24,11 @@ def main(report, tool, emulator):
         ran = subprocess.run([emulator[0], "-cpu", cpu, *emulator[1:], tool],
                              env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True)
         if (ran.returncode, ran.stdout) != (status, printed):
-            fail = "SIGILL and nothing printed" if status < 0 else "the no-unit report, status 1"
-            sys.exit(f"{cpu}, not {fail}: status {ran.returncode}; stdout [{ran.stdout!r}]; "
-                     f"stderr [{ran.stderr!r}]")
+            expected = (f"killed by {signal.Signals(-status).name} and nothing printed"
+                        if status < 0 else f"the no-unit report, status {status}")
+            sys.exit(f"{cpu}, not {expected}: status {ran.returncode}; "
+                     f"stdout [{ran.stdout.decode(errors='replace')}]; "
+                     f"stderr [{ran.stderr.decode(errors='replace')}]")
     print("arm1176: SIGILL; cortex-a7: the no-unit report, status 1")
 
 
