@@ -77,8 +77,9 @@ class PrereleaseBuild(unittest.TestCase):
 
     def test_debian_package_and_installed_files(self):
         # File name, Version, changelog (version, UNRELEASED, date), man pages, lintian.
-        for check in ("check_package.sh", "check_install.sh"):
-            run(os.path.join(HERE, check), self.linux, self.source, self.version, MAINTAINER)
+        for check in ("check_package", "check_install"):
+            run(sys.executable, "-m", "tests.packages." + check, self.linux, self.source,
+                self.version, MAINTAINER)
         # The changelog's first entry is the pre-release's, with the entry added.
         with open(os.path.join(self.linux, "packaging", "linux", "doc", "changelog.gz"),
                   "rb") as f:

@@ -10,7 +10,7 @@ Usage: system_tests.py make SYSTEM
        system_tests.py unit-tests SOURCE_DIR
        system_tests.py package SYSTEM LINUX_BUILD_DIR
        system_tests.py foreign-depends ARCH=BUILD_DIR...
-       system_tests.py lintian LINUX_BUILD_DIR ARCH=BUILD_DIR... CHECK_LINTIAN_SH
+       system_tests.py lintian LINUX_BUILD_DIR ARCH=BUILD_DIR...
        system_tests.py armv6-preinst ARCH=BUILD_DIR..."""
 
 import glob
@@ -22,6 +22,7 @@ import sys
 import tempfile
 
 from tests.harness import working_tree
+from tests.packages import validators
 from tests.data import report_text
 from tests.systems import debian
 
@@ -68,7 +69,7 @@ def tail(text, lines=30):
 
 
 def make_package(build, out):
-    """The Debian package cpack makes of BUILD, as tests/packages/check_package.sh makes it."""
+    """The Debian package cpack makes of BUILD, as tests/packages/check_package.py makes it."""
     made = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"),
                            "-G", "DEB", "-B", out], capture_output=True, text=True)
     check(made.returncode == 0, f"cpack of {build} failed: {tail(made.stdout + made.stderr)}")
@@ -253,19 +254,17 @@ def foreign_depends(words):
                   f" ({libc.group(0) if libc else 'libc6:' + arch + ' already there'})")
 
 
-def lintian(build, words, check_lintian):
-    """Debian 13's lintian on the three packages, through tests/packages/check_lintian.sh."""
+def lintian(build, words):
+    """Debian 13's lintian on the three packages, through tests/packages/validators.py (its
+    standard library alone: the one file copied in)."""
     builds = dict(cross_builds(words), amd64=build)
     with tempfile.TemporaryDirectory() as out, debian.Overlay("trixie-tools") as tree:
-        # The script and the file it sources beside it.
-        tree.put("/srv/check_lintian.sh", check_lintian)
-        tree.put("/srv/only_warning.sh",
-                 os.path.join(os.path.dirname(check_lintian), "only_warning.sh"))
+        tree.put("/srv/validators.py", validators.__file__)
         debs = []
         for arch, folder in sorted(builds.items()):
             deb = os.path.basename(make_package(folder, os.path.join(out, arch)))
             debs.append(tree.put("/srv/packages/" + deb, os.path.join(out, arch, deb)))
-        ran = tree.run("lintian --version; sh /srv/check_lintian.sh " + " ".join(debs))
+        ran = tree.run("lintian --version; python3 /srv/validators.py lintian " + " ".join(debs))
         print(ran.stdout, end="")
         check(ran.returncode == 0, f"Debian 13's lintian: {ran.stderr.strip()}")
 
@@ -307,7 +306,7 @@ def main(argv):
         "unit-tests": (1, lambda a: unit_tests(a[0])),
         "package": (2, lambda a: package(a[0], a[1])),
         "foreign-depends": (None, foreign_depends),
-        "lintian": (None, lambda a: lintian(a[0], a[1:-1], a[-1])),
+        "lintian": (None, lambda a: lintian(a[0], a[1:])),
         "armv6-preinst": (None, armv6_preinst),
     }
     if not argv or argv[0] not in commands or (commands[argv[0]][0] not in (None,
