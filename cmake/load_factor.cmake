@@ -5,13 +5,19 @@
 # default 1), which multiplies every wait of the harness on a busy machine. Its one reader,
 # guest/deadline.py, reads and checks it when the tree is configured, for the tests' TIMEOUTs,
 # and each test with a TIMEOUT is given the factor it was configured with: set it when
-# configuring (scripts/test configures every suite before it tests it). Needs USBIO2_PYTHON.
-execute_process(
-  COMMAND ${USBIO2_PYTHON} -m guest.deadline
-  OUTPUT_VARIABLE USBIO2_LOAD_FACTOR ERROR_VARIABLE usbio2_load_factor_error
-  RESULT_VARIABLE usbio2_load_factor_status OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT usbio2_load_factor_status EQUAL 0)
-  message(FATAL_ERROR "${usbio2_load_factor_error}")
+# configuring (scripts/test configures every suite before it tests it). The tool alone, as a
+# user builds it on the board with CMake and a compiler, has no test to time and may have no
+# Python: its factor is 1.
+if(Python3_Interpreter_FOUND)
+  execute_process(
+    COMMAND ${USBIO2_PYTHON} -m guest.deadline
+    OUTPUT_VARIABLE USBIO2_LOAD_FACTOR ERROR_VARIABLE usbio2_load_factor_error
+    RESULT_VARIABLE usbio2_load_factor_status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT usbio2_load_factor_status EQUAL 0)
+    message(FATAL_ERROR "${usbio2_load_factor_error}")
+  endif()
+else()
+  set(USBIO2_LOAD_FACTOR 1)
 endif()
 
 # usbio2_test_timeout(TEST SECONDS): TEST's ctest TIMEOUT, SECONDS times the load factor, and
