@@ -121,6 +121,10 @@ def release(arguments):
         for script in ("release", "step.sh"):
             shutil.copy(os.path.join(SOURCE, "scripts", script),
                         os.path.join(root, "scripts"))
+        # The package that checks the options, as the release imports it from its own tree.
+        os.mkdir(os.path.join(root, "tools"))
+        for module in ("__init__.py", "release_options.py"):
+            shutil.copy(os.path.join(SOURCE, "tools", module), os.path.join(root, "tools"))
         cwd = os.path.join(root, "elsewhere")
         os.mkdir(cwd)
         open(os.path.join(cwd, "FILE"), "w").close()
@@ -141,7 +145,7 @@ class ReleaseOptions(unittest.TestCase):
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertEqual(done.stderr, "release: %s\n" % line)
                 self.assertEqual(done.stdout, "")
-                self.assertEqual(left, ["elsewhere", "scripts"], "it went on to build")
+                self.assertEqual(left, ["elsewhere", "scripts", "tools"], "it went on to build")
 
     def test_accepted_options_go_on_to_the_release(self):
         for arguments in ACCEPTED:

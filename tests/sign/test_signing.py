@@ -67,7 +67,7 @@ class Signing(unittest.TestCase):
         cls.sums = cls.path("SHA256SUMS")
         with open(cls.sums, "w") as f:
             f.write("%s  usbio2-list-%s-win32.zip\n" % ("ab" * 32, VERSION))
-        done = run(os.path.join(SOURCE, "tools", "sign-sums"), cls.keys.gpg_key,
+        done = run(sys.executable, "-m", "tools.sign_sums", cls.keys.gpg_key,
                    cls.keys.path("passphrase"), cls.sums, env=cls.env, check=False)
         cls.outputs.append(done.stdout + done.stderr)
         if done.returncode != 0:
@@ -85,7 +85,7 @@ class Signing(unittest.TestCase):
 
     @classmethod
     def sign(cls, output, *options):
-        done = run(os.path.join(SOURCE, "tools", "sign-exe"), *options, cls.unsigned, output,
+        done = run(sys.executable, "-m", "tools.sign_exe", *options, cls.unsigned, output,
                    env=cls.env, check=False)
         cls.outputs.append(done.stdout + done.stderr)
         if done.returncode != 0:
@@ -135,7 +135,7 @@ class Signing(unittest.TestCase):
                                ("pkcs11", self.keys.pkcs11_options("wrong"))):
             with self.subTest(route=route):
                 out = self.path("wrong-" + route + ".exe")
-                done = run(os.path.join(SOURCE, "tools", "sign-exe"), *options, self.unsigned, out,
+                done = run(sys.executable, "-m", "tools.sign_exe", *options, self.unsigned, out,
                            env=self.env, check=False)
                 self.assertNotEqual(done.returncode, 0)
                 self.assertFalse(os.path.exists(out))
@@ -158,7 +158,7 @@ class Signing(unittest.TestCase):
                 signature = self.path(route + ".sig")
                 run("osslsigncode", "extract-signature", "-in", exe, "-out", signature)
                 attached = self.path(route + "-attached.exe")
-                run(os.path.join(SOURCE, "tools", "attach-signature"), signature, EXE, attached)
+                run(sys.executable, "-m", "tools.attach_signature", signature, EXE, attached)
                 self.assertTrue(filecmp.cmp(attached, exe, shallow=False),
                                 "attached differs from signed")
                 removed = self.path(route + "-removed.exe")
@@ -172,11 +172,11 @@ class Signing(unittest.TestCase):
             odd = f.read() + b"odd"
         with open(self.path("odd.exe"), "wb") as f:
             f.write(odd)
-        run(os.path.join(SOURCE, "tools", "sign-exe"), *self.keys.p12_options(),
+        run(sys.executable, "-m", "tools.sign_exe", *self.keys.p12_options(),
             self.path("odd.exe"), self.path("odd-signed.exe"), env=self.env)
         run("osslsigncode", "remove-signature", "-in", self.path("odd-signed.exe"), "-out",
             self.path("odd-removed.exe"))
-        run(sys.executable, os.path.join(SOURCE, "tools", "pe_unsigned_form.py"),
+        run(sys.executable, "-m", "tools.pe_unsigned_form",
             self.path("odd.exe"), self.path("odd-form.exe"))
         with open(self.path("odd-removed.exe"), "rb") as f:
             removed = f.read()
