@@ -79,7 +79,8 @@ class LoadFactor(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             script = os.path.join(folder, "read.cmake")
             with open(script, "w", encoding="utf-8") as f:
-                f.write('set(USBIO2_PYTHON "${CMAKE_COMMAND}" -E env "PYTHONPATH=%s" "%s")\n'
+                f.write('set(Python3_Interpreter_FOUND TRUE)\n'
+                        'set(USBIO2_PYTHON "${CMAKE_COMMAND}" -E env "PYTHONPATH=%s" "%s")\n'
                         'include("%s")\nmessage(NOTICE "${USBIO2_LOAD_FACTOR}")\n'
                         % (ROOT, sys.executable,
                            os.path.join(ROOT, "cmake", "load_factor.cmake")))
