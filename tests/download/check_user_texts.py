@@ -203,23 +203,24 @@ class UserTexts(unittest.TestCase):
                 self.assertIn(flat(compare[language]), flat(text))
                 self.assertEqual(flat(unsigned[language]) in flat(text), not sums)
 
+    def assert_alike_up_to(self, heading, groups):
+        """Each group, four texts of one language: the same up to HEADING, no two alike."""
+        for language, texts in groups:
+            before = {text[:text.index(heading[language])] for text in texts}
+            self.assertEqual(len(before), 1, language)
+            self.assertEqual(len(set(texts)), 4, language + ": two kinds alike")
+
     def test_the_same_text_but_for_checking_the_download(self):
-        heading = {"ja": "ダウンロードの確認\n", "en": "Checking the download\n"}
-        for language in ("ja", "en"):
-            for facts in FACTS:
-                kinds = {kind: self.texts[(language,) + kind + facts] for kind in SIGNING}
-                before = {text[:text.index(heading[language])] for text in kinds.values()}
-                self.assertEqual(len(before), 1, language)
-                self.assertEqual(len(set(kinds.values())), 4, language + ": two kinds alike")
+        self.assert_alike_up_to(
+            {"ja": "ダウンロードの確認\n", "en": "Checking the download\n"},
+            [(language, [self.texts[(language,) + kind + facts] for kind in SIGNING])
+             for language in ("ja", "en") for facts in FACTS])
 
     def test_the_same_text_but_for_the_publisher_s_facts(self):
-        heading = {"ja": "バージョン\n----", "en": "Version\n-------"}
-        for language in ("ja", "en"):
-            for signing in SIGNING:
-                kinds = {facts: self.texts[(language,) + signing + facts] for facts in FACTS}
-                before = {text[:text.index(heading[language])] for text in kinds.values()}
-                self.assertEqual(len(before), 1, language)
-                self.assertEqual(len(set(kinds.values())), 4, language + ": two kinds alike")
+        self.assert_alike_up_to(
+            {"ja": "バージョン\n----", "en": "Version\n-------"},
+            [(language, [self.texts[(language,) + signing + facts] for facts in FACTS])
+             for language in ("ja", "en") for signing in SIGNING])
 
     def test_the_home_page_exactly_when_given(self):
         newest = {"ja": "最新版は、発行元のホームページにあります:",
